@@ -1,0 +1,12 @@
+#pragma once
+
+#include "platform.h"
+
+namespace tapdeck {
+
+// Runs one tapdeck command line (argv[0] is the program name) on `platform` and
+// returns the process exit status: 0 performed with one result line, 1 an input
+// event could not be created (nothing written), 2 the command line was rejected.
+int run_tapdeck(int argc, const char* const* argv, ActuatorPlatform& platform);
+
+}  // namespace tapdeck
