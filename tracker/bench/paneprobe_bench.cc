@@ -1,0 +1,126 @@
+// Measures one paneprobe poll against a real window: CPU and wall time per
+// poll and resident memory over many polls, for the XCB backend ("xcb") and,
+// as the reference, a plain Xlib query of four round trips ("xlib").
+//
+//   paneprobe_bench <xcb|xlib> <window-id> [polls]
+//
+// Run it under an X server (tests/e2e/tracker/bench.py sets one up).
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <sys/resource.h>
+#include <time.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "linux/linux_tracker_platform.h"
+
+namespace {
+
+double seconds(clockid_t clock) {
+  timespec now{};
+  clock_gettime(clock, &now);
+  return now.tv_sec + now.tv_nsec / 1e9;
+}
+
+long current_rss_kb() {
+  FILE* status = std::fopen("/proc/self/status", "r");
+  if (!status) return -1;
+  char line[256];
+  long kb = -1;
+  while (std::fgets(line, sizeof line, status)) {
+    if (std::strncmp(line, "VmRSS:", 6) == 0) kb = std::strtol(line + 6, nullptr, 10);
+  }
+  std::fclose(status);
+  return kb;
+}
+
+long peak_rss_kb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// Returns false when the poll did not find the window.
+using Poll = std::function<bool()>;
+
+int measure(const char* mode, long polls, const Poll& poll) {
+  for (int i = 0; i < 100; ++i) poll();  // connect, intern, settle caches
+  long rss_early = 0;
+  long misses = 0;
+  double wall_start = seconds(CLOCK_MONOTONIC);
+  double cpu_start = seconds(CLOCK_PROCESS_CPUTIME_ID);
+  for (long i = 0; i < polls; ++i) {
+    if (!poll()) ++misses;
+    if (i == 1000) rss_early = current_rss_kb();
+  }
+  double cpu = seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu_start;
+  double wall = seconds(CLOCK_MONOTONIC) - wall_start;
+  std::printf("%-5s polls=%ld cpu_us_per_poll=%.2f wall_us_per_poll=%.2f "
+              "rss_kb_after_1000=%ld rss_kb_at_end=%ld peak_rss_kb=%ld misses=%ld\n",
+              mode, polls, cpu / polls * 1e6, wall / polls * 1e6, rss_early, current_rss_kb(),
+              peak_rss_kb(), misses);
+  return misses == 0 ? 0 : 1;
+}
+
+int run_xcb(std::uint32_t window, long polls) {
+  paneprobe::LinuxTrackerPlatform platform;
+  return measure("xcb", polls, [&] { return platform.describe_window(window).has_value(); });
+}
+
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
+// The straightforward Xlib poll: attributes, origin, opacity, state, each
+// waiting for its reply before the next is sent.
+bool xlib_poll(Display* display, Window window, Atom opacity_atom, Atom state_atom) {
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, window, &attributes)) return false;
+  int x = 0, y = 0;
+  Window child = 0;
+  XTranslateCoordinates(display, window, attributes.root, 0, 0, &x, &y, &child);
+  for (Atom property : {opacity_atom, state_atom}) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(display, window, property, 0, 64, False, AnyPropertyType, &type, &format,
+                       &count, &after, &data);
+    if (data) XFree(data);
+  }
+  return true;
+}
+
+int run_xlib(std::uint32_t window, long polls) {
+  XSetErrorHandler(ignore_x_error);
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) {
+    std::fprintf(stderr, "cannot open display\n");
+    return 2;
+  }
+  Atom opacity = XInternAtom(display, "_NET_WM_WINDOW_OPACITY", False);
+  Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+  int status = measure("xlib", polls, [&] { return xlib_poll(display, window, opacity, state); });
+  XCloseDisplay(display);
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: paneprobe_bench <xcb|xlib> <window-id> [polls]\n");
+    return 2;
+  }
+  std::string mode = argv[1];
+  auto window = static_cast<std::uint32_t>(std::strtoul(argv[2], nullptr, 0));
+  long polls = argc > 3 ? std::strtol(argv[3], nullptr, 10) : 20000;
+  if (polls < 1001) polls = 1001;
+  if (mode == "xcb") return run_xcb(window, polls);
+  if (mode == "xlib") return run_xlib(window, polls);
+  std::fprintf(stderr, "unknown mode %s\n", argv[1]);
+  return 2;
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+// What one poll learns about an X11 window, and how that becomes the window
+// description the logic reads. Pure functions over plain numbers (atoms and
+// window ids are uint32_t), so the rules are tested without an X server.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform.h"
+
+namespace paneprobe {
+
+// The layer a window type lives on; ordinary application windows are 0.
+struct WindowTypeLayer {
+  std::string_view atom_name;
+  double layer;
+};
+
+inline constexpr WindowTypeLayer kWindowTypeLayers[] = {
+    {"_NET_WM_WINDOW_TYPE_DESKTOP", -1000},
+    {"_NET_WM_WINDOW_TYPE_NORMAL", 0},
+    {"_NET_WM_WINDOW_TYPE_DIALOG", 0},
+    {"_NET_WM_WINDOW_TYPE_UTILITY", 0},
+    {"_NET_WM_WINDOW_TYPE_TOOLBAR", 0},
+    {"_NET_WM_WINDOW_TYPE_SPLASH", 0},
+    {"_NET_WM_WINDOW_TYPE_DOCK", 20},
+    {"_NET_WM_WINDOW_TYPE_NOTIFICATION", 25},
+    {"_NET_WM_WINDOW_TYPE_MENU", 101},
+    {"_NET_WM_WINDOW_TYPE_DROPDOWN_MENU", 101},
+    {"_NET_WM_WINDOW_TYPE_POPUP_MENU", 101},
+    {"_NET_WM_WINDOW_TYPE_COMBO", 101},
+    {"_NET_WM_WINDOW_TYPE_TOOLTIP", 200},
+    {"_NET_WM_WINDOW_TYPE_DND", 500},
+};
+inline constexpr double kLayerBelow = -1;             // _NET_WM_STATE_BELOW
+inline constexpr double kLayerAbove = 3;              // _NET_WM_STATE_ABOVE
+inline constexpr double kLayerUnmanagedPopup = 101;  // override-redirect, no other type
+
+// Atom ids on one connection (they differ between X servers).
+struct X11Atoms {
+  std::uint32_t frame_extents = 0;   // _NET_FRAME_EXTENTS
+  std::uint32_t wm_state = 0;        // _NET_WM_STATE
+  std::uint32_t state_hidden = 0;    // _NET_WM_STATE_HIDDEN
+  std::uint32_t state_above = 0;     // _NET_WM_STATE_ABOVE
+  std::uint32_t state_below = 0;     // _NET_WM_STATE_BELOW
+  std::uint32_t window_opacity = 0;  // _NET_WM_WINDOW_OPACITY
+  std::uint32_t window_type = 0;     // _NET_WM_WINDOW_TYPE
+  std::vector<std::pair<std::uint32_t, double>> type_layers;  // atom, layer
+};
+
+struct X11WindowFacts {
+  // The window's inside origin on the root and its size, border excluded.
+  std::int32_t root_x = 0;
+  std::int32_t root_y = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint32_t border_width = 0;
+  bool viewable = false;  // mapped and every ancestor mapped
+  bool override_redirect = false;
+  std::vector<std::uint32_t> frame_extents;  // left, right, top, bottom as the WM set them
+  std::vector<std::uint32_t> states;         // _NET_WM_STATE atoms
+  std::vector<std::uint32_t> types;          // _NET_WM_WINDOW_TYPE atoms, preferred first
+  std::optional<std::uint32_t> opacity;
+  std::optional<std::uint32_t> frame_opacity;  // of the window manager's frame, if any
+};
+
+WindowBounds x11_window_bounds(const X11WindowFacts& facts);
+double x11_window_layer(const X11WindowFacts& facts, const X11Atoms& atoms);
+std::optional<double> x11_window_alpha(const X11WindowFacts& facts);
+WindowDescription describe_x11_window(const X11WindowFacts& facts, const X11Atoms& atoms);
+
+}  // namespace paneprobe

@@ -1,0 +1,7 @@
+#include "linux/linux_tracker_platform.h"
+#include "paneprobe.h"
+
+int main(int argc, char* argv[]) {
+  paneprobe::LinuxTrackerPlatform platform;
+  return paneprobe::run_paneprobe(argc, argv, platform);
+}

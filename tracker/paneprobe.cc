@@ -1,0 +1,115 @@
+#include "paneprobe.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+namespace paneprobe {
+namespace {
+
+constexpr std::string_view kUsageMessage = "usage: paneprobe <window-id>\n";
+constexpr std::string_view kInvalidIdMessage = "invalid window id\n";
+constexpr unsigned long kLargestWindowId = 4294967295UL;
+constexpr double kSmallestFoundSize = 1.0;
+constexpr double kSmallestVisibleAlpha = 0.01;
+constexpr double kMoveThreshold = 0.5;
+
+const char* json_bool(bool value) { return value ? "true" : "false"; }
+
+bool moved_enough(double last, double current) {
+  return std::fabs(current - last) >= kMoveThreshold;
+}
+
+}  // namespace
+
+bool read_window_id(const char* text, std::uint32_t* window_id) {
+  char* end = nullptr;
+  // errno is deliberately ignored: an overflow reads as ULONG_MAX and fails
+  // the range test below.
+  unsigned long value = std::strtoul(text, &end, 10);
+  if (end == nullptr || *end != '\0') return false;
+  if (value < 1 || value > kLargestWindowId) return false;
+  *window_id = static_cast<std::uint32_t>(value);
+  return true;
+}
+
+void read_number(const std::optional<double>& entry, double* out) {
+  if (entry) *out = *entry;
+}
+
+WindowState window_state(const std::optional<WindowDescription>& description) {
+  WindowState state;
+  if (!description) return state;
+  if (description->bounds) {
+    const WindowBounds& bounds = *description->bounds;
+    state.x = bounds.x;
+    state.y = bounds.y;
+    state.width = bounds.width;
+    state.height = bounds.height;
+    state.found = bounds.width > kSmallestFoundSize && bounds.height > kSmallestFoundSize;
+  }
+  bool on_screen = description->on_screen.value_or(false);
+  double alpha = 1.0;
+  double layer = 0;
+  read_number(description->alpha, &alpha);
+  read_number(description->layer, &layer);
+  state.visible = state.found && on_screen && alpha > kSmallestVisibleAlpha && layer == 0;
+  return state;
+}
+
+bool state_changed(const PrintedState& printed, const WindowState& current) {
+  if (!printed.any_printed) return true;
+  const WindowState& last = printed.last;
+  return current.found != last.found || current.visible != last.visible ||
+         moved_enough(last.x, current.x) || moved_enough(last.y, current.y) ||
+         moved_enough(last.width, current.width) || moved_enough(last.height, current.height);
+}
+
+std::string format_state_line(const WindowState& state) {
+  static constexpr char kFormat[] =
+      "{\"found\":%s,\"visible\":%s,\"x\":%.2f,\"y\":%.2f,\"width\":%.2f,\"height\":%.2f}\n";
+  // Sized by a first pass: "%.2f" of a huge double has hundreds of digits.
+  int length = std::snprintf(nullptr, 0, kFormat, json_bool(state.found),
+                             json_bool(state.visible), state.x, state.y, state.width,
+                             state.height);
+  if (length < 0) return std::string();
+  std::string line(static_cast<std::size_t>(length) + 1, '\0');
+  std::snprintf(line.data(), line.size(), kFormat, json_bool(state.found),
+                json_bool(state.visible), state.x, state.y, state.width, state.height);
+  line.resize(static_cast<std::size_t>(length));
+  return line;
+}
+
+void write_state_line(TrackerPlatform& platform, const WindowState& state) {
+  platform.write_output(format_state_line(state));
+}
+
+void poll_window(TrackerPlatform& platform, std::uint32_t window_id, PrintedState* printed) {
+  WindowState current = window_state(platform.describe_window(window_id));
+  if (!state_changed(*printed, current)) return;
+  write_state_line(platform, current);
+  printed->last = current;
+  printed->any_printed = true;
+}
+
+int run_paneprobe(int argc, const char* const argv[], TrackerPlatform& platform) {
+  if (argc != 2) {
+    platform.write_error(kUsageMessage);
+    return 2;
+  }
+  std::uint32_t window_id = 0;
+  if (!read_window_id(argv[1], &window_id)) {
+    platform.write_error(kInvalidIdMessage);
+    return 2;
+  }
+  platform.set_output_line_buffered();
+  PrintedState printed;
+  while (platform.keep_polling()) {
+    poll_window(platform, window_id, &printed);
+    platform.sleep_microseconds(kPollIntervalMicroseconds);
+  }
+  return 0;
+}
+
+}  // namespace paneprobe
