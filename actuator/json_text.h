@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+namespace tapdeck {
+
+// Appends `text` as one JSON string literal, quotes included. Control bytes are
+// escaped; every other byte, non-ASCII UTF-8 included, is copied as it is. A
+// missing text, or one that is not well-formed UTF-8, becomes "". The text ends
+// at its first zero byte.
+void write_json_string(std::string& out, const std::string* text);
+
+// Appends `value` formatted with `format` ("%.2f" or "%.0f"). Infinities and NaN
+// have no JSON number form and are written as null, so the line stays JSON.
+void write_json_number(std::string& out, const char* format, double value);
+
+}  // namespace tapdeck

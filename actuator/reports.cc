@@ -1,0 +1,138 @@
+#include "reports.h"
+
+#include "json_text.h"
+#include "owned_ref.h"
+#include "unicode_text.h"
+
+namespace tapdeck {
+namespace {
+
+// A new reference to the element held by attribute `name`, or null.
+OwnedElement copy_element_attribute(AccessibilityService& ax, ElementRef element,
+                                    std::string_view name) {
+  ValueRef raw = nullptr;
+  const bool ok = ax.copy_attribute_value(element, name, &raw);
+  OwnedValue value(ax, raw);
+  if (!ok || !value) return OwnedElement();
+  return OwnedElement(ax, ax.copy_element_value(value.get()));
+}
+
+void write_optional_string(std::string& out, const std::optional<std::string>& text) {
+  write_json_string(out, text ? &*text : nullptr);
+}
+
+void write_point_member(std::string& out, const char* key, double value) {
+  out += '"';
+  out += key;
+  out += "\":";
+  write_json_number(out, "%.2f", value);
+}
+
+void write_frame_member(std::string& out, const Rect& frame) {
+  out += "\"frame\":{";
+  write_point_member(out, "x", frame.origin.x);
+  out += ',';
+  write_point_member(out, "y", frame.origin.y);
+  out += ',';
+  write_point_member(out, "width", frame.size.width);
+  out += ',';
+  write_point_member(out, "height", frame.size.height);
+  out += "},";
+}
+
+void write_hit_member(AccessibilityService& ax, ElementRef system_wide, double x, double y,
+                      std::string& out) {
+  out += "\"hit\":";
+  OwnedElement hit(ax, ax.copy_element_at_position(system_wide, static_cast<float>(x),
+                                                   static_cast<float>(y)));
+  if (hit) {
+    write_element_json(ax, hit.get(), out);
+  } else {
+    out += "null";
+  }
+}
+
+// Nearest first; among equal distances the lower slot first.
+void write_nearby_member(const nearby_labels& nearby, std::string& out) {
+  out += ",\"nearby\":[";
+  std::array<bool, nearby_labels::kSlots> written{};
+  for (int done = 0; done < nearby.count; ++done) {
+    int chosen = -1;
+    for (int slot = 0; slot < nearby.count; ++slot) {
+      if (written[slot]) continue;
+      if (chosen < 0 || nearby.distances[slot] < nearby.distances[chosen]) chosen = slot;
+    }
+    if (chosen < 0) break;
+    written[chosen] = true;
+    if (done > 0) out += ',';
+    write_json_string(out, &nearby.labels[chosen]);
+  }
+  out += ']';
+}
+
+}  // namespace
+
+std::optional<std::string> copy_string_attribute(AccessibilityService& ax, ElementRef element,
+                                                 std::string_view attribute) {
+  ValueRef raw = nullptr;
+  const bool ok = ax.copy_attribute_value(element, attribute, &raw);
+  OwnedValue value(ax, raw);
+  std::string text;
+  if (!ok || !value || !ax.copy_string_value(value.get(), &text)) return std::nullopt;
+  return text;
+}
+
+std::optional<std::string> copy_element_label(AccessibilityService& ax, ElementRef element) {
+  for (const std::string_view name : label_attributes) {
+    std::optional<std::string> text = copy_string_attribute(ax, element, name);
+    if (text && utf16_length(*text) > 0) return text;
+  }
+  return std::nullopt;
+}
+
+void write_element_json(AccessibilityService& ax, ElementRef element, std::string& out) {
+  const std::optional<std::string> role = copy_string_attribute(ax, element, kAXRole);
+  std::optional<std::string> label = copy_element_label(ax, element);
+  if (!label) {
+    OwnedElement parent = copy_element_attribute(ax, element, kAXParent);
+    if (parent) label = copy_element_label(ax, parent.get());
+  }
+  out += "{\"role\":";
+  write_optional_string(out, role);
+  out += ",\"label\":";
+  write_optional_string(out, label);
+  out += '}';
+}
+
+void write_focused_json(AccessibilityService& ax, ElementRef system_wide, std::string& out) {
+  out += ",\"focused\":";
+  OwnedElement focused = copy_element_attribute(ax, system_wide, kAXFocusedUIElement);
+  if (focused) {
+    write_element_json(ax, focused.get(), out);
+  } else {
+    out += "null";
+  }
+}
+
+void write_result(AccessibilityService& ax, ElementRef system_wide, const char* action,
+                  const char* method, int matched, const Rect* frame, const nearby_labels& nearby,
+                  double x, double y, std::string& out) {
+  out += "{\"action\":\"";
+  out += action;
+  out += "\",\"method\":\"";
+  out += method;
+  out += "\",\"matched\":";
+  out += matched != 0 ? "true" : "false";
+  out += ',';
+  write_point_member(out, "x", x);
+  out += ',';
+  write_point_member(out, "y", y);
+  out += ',';
+  if (frame != nullptr) write_frame_member(out, *frame);
+  write_hit_member(ax, system_wide, x, y, out);
+  write_focused_json(ax, system_wide, out);
+  write_nearby_member(nearby, out);
+  out += "}\n";
+}
+
+}  // namespace tapdeck

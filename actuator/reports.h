@@ -1,0 +1,46 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform.h"
+
+namespace tapdeck {
+
+// The order in which an element's label is looked for.
+inline constexpr std::array<std::string_view, 5> label_attributes = {
+    kAXTitle, kAXDescription, kAXValue, kAXPlaceholderValue, kAXHelp};
+
+// Labels of small elements near the requested point, collected by the target search.
+// Invariants kept by the search: count <= 8, no two labels equal ignoring case, each label
+// 1 to 60 UTF-16 units, each distance at most 260.
+struct nearby_labels {
+  static constexpr int kSlots = 8;
+  std::array<std::string, kSlots> labels;
+  std::array<double, kSlots> distances{};
+  int count = 0;
+};
+
+// The attribute's text when the read succeeds with a string value; nothing otherwise.
+std::optional<std::string> copy_string_attribute(AccessibilityService& ax, ElementRef element,
+                                                 std::string_view attribute);
+
+// The first non-empty string among the element's label_attributes, used unchanged.
+std::optional<std::string> copy_element_label(AccessibilityService& ax, ElementRef element);
+
+// Appends the element object {"role":...,"label":...}; a missing label falls back to the
+// label of the direct parent, then to "".
+void write_element_json(AccessibilityService& ax, ElementRef element, std::string& out);
+
+// Appends ,"focused": and the element object of the focused UI element, or null.
+void write_focused_json(AccessibilityService& ax, ElementRef system_wide, std::string& out);
+
+// Appends the whole smart result line, newline included. `frame` is null when the action
+// was not performed on a matched element.
+void write_result(AccessibilityService& ax, ElementRef system_wide, const char* action,
+                  const char* method, int matched, const Rect* frame, const nearby_labels& nearby,
+                  double x, double y, std::string& out);
+
+}  // namespace tapdeck

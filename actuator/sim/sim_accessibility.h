@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform.h"
+#include "sim/sim_clock.h"
+#include "sim/sim_desktop.h"
+
+namespace tapdeck {
+
+// One request made to the sim Accessibility service: an attribute name, or "hit-test".
+struct SimRequest {
+  int element;
+  std::string what;
+};
+
+// The Accessibility service over a SimDesktop. Every reference it hands out is counted, so a
+// test can prove that each one was released exactly once.
+class SimAccessibilityService : public AccessibilityService {
+ public:
+  explicit SimAccessibilityService(SimClock& clock) : clock_(clock) {}
+
+  SimDesktop desktop;
+
+  // Failure injection.
+  bool fail_system_wide = false;
+  bool fail_element_at_position = false;
+  std::set<std::string, std::less<>> failing_attributes;  // on every element
+  // Virtual time each request takes (a slow application).
+  std::uint64_t request_cost_us = 0;
+
+  // What happened.
+  std::vector<SimRequest> requests;
+  std::vector<float> messaging_timeouts;
+  // Releases of references not held (double or foreign releases) and uses of released ones.
+  int reference_errors = 0;
+
+  int live_references() const { return static_cast<int>(elements_.size() + values_.size()); }
+  // The attribute requests made on `element`, in order.
+  std::vector<std::string> requests_on(int element) const;
+  // The desktop element a live reference denotes.
+  int element_of(ElementRef element) const;
+
+  ElementRef create_system_wide_element() override;
+  void set_messaging_timeout(ElementRef system_wide, float seconds) override;
+  ElementRef copy_element_at_position(ElementRef system_wide, float x, float y) override;
+  bool copy_attribute_value(ElementRef element, std::string_view name, ValueRef* value) override;
+  ValueKind value_kind(ValueRef value) override;
+  bool copy_string_value(ValueRef value, std::string* text) override;
+  ElementRef copy_element_value(ValueRef value) override;
+  std::size_t array_count(ValueRef value) override;
+  ElementRef copy_array_element(ValueRef value, std::size_t index) override;
+  bool point_value(ValueRef value, Point* point) override;
+  bool size_value(ValueRef value, Size* size) override;
+  bool elements_equal(ElementRef a, ElementRef b) override;
+  ElementRef retain_element(ElementRef element) override;
+  void release_element(ElementRef element) override;
+  void release_value(ValueRef value) override;
+
+ private:
+  ElementRef new_element_ref(int element);
+  ValueRef new_value_ref(SimValue value);
+  int checked_element(ElementRef element);
+  const SimValue* lookup(ValueRef value);
+  void record(int element, std::string what);
+
+  SimClock& clock_;
+  std::uintptr_t next_token_ = 1;
+  std::map<std::uintptr_t, int> elements_;
+  std::map<std::uintptr_t, SimValue> values_;
+};
+
+}  // namespace tapdeck

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string_view>
+
+#include "platform.h"
+#include "pointer.h"
+
+namespace tapdeck {
+
+inline constexpr float kMessagingTimeoutSeconds = 0.3f;
+inline constexpr std::uint32_t kPauseBeforeSmartReportUs = 150000;
+
+// True when one of the text-input keywords occurs in the target, ignoring case.
+bool target_wants_text_input(std::string_view target);
+
+// Performs a smart command: searches the window under (x, y), then if needed the focused
+// window, for the element that matches `target` best and performs `kind` at its centre, or
+// at (x, y) when nothing matches; writes the result line. 0 when a line was written, 1 when
+// the pointer action failed (nothing written).
+int run_smart_action(ActuatorPlatform& platform, pointer_kind kind, const char* action,
+                     bool pause, double x, double y, const char* target);
+
+}  // namespace tapdeck
