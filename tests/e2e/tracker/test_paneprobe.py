@@ -1,0 +1,298 @@
+"""End-to-end tests of paneprobe on a private X server with real GTK windows."""
+
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import unittest
+
+from desktop import Desktop, kill_tree
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+from lines import NOT_FOUND, StateLines, state_line  # noqa: E402
+
+PANEPROBE = os.environ["PANEPROBE"]
+# Set (to the valgrind program) when the binary is not built with sanitizers.
+VALGRIND = os.environ.get("VALGRIND", "")
+FIXTURE = os.path.join(HERE, "fixture_window.py")
+PYTHON = "/usr/bin/python3"
+
+
+def stop_process(proc):
+    if proc.poll() is None:
+        kill_tree(proc.pid)
+    proc.wait()
+    for stream in (proc.stdin, proc.stdout):
+        if stream:
+            stream.close()
+
+
+class Fixture:
+    """A GTK window in its own process, driven line by line."""
+
+    def __init__(self, test, desk, *args):
+        self.proc = desk.spawn([PYTHON, FIXTURE, *args], stdin=subprocess.PIPE,
+                               stdout=subprocess.PIPE, text=True)
+        test.addCleanup(stop_process, self.proc)
+        words = self.proc.stdout.readline().split()
+        if words[:1] != ["id"]:
+            raise RuntimeError("fixture window did not start")
+        self.id = int(words[1])
+
+    def do(self, command):
+        self.proc.stdin.write(command + "\n")
+        self.proc.stdin.flush()
+        self.proc.stdout.readline()
+
+
+def follow(test, desk, window_id):
+    proc = desk.spawn([PANEPROBE, str(window_id)], stdout=subprocess.PIPE, bufsize=0)
+    test.addCleanup(stop_process, proc)
+    return StateLines(proc)
+
+
+def frame_extents(desk, window_id):
+    out = desk.run(["xprop", "-id", str(window_id), "_NET_FRAME_EXTENTS"],
+                   capture_output=True, text=True).stdout
+    return [int(v) for v in out.split("=")[1].split(",")]
+
+
+def set_opacity(desk, window_id, value):
+    desk.run(["xprop", "-id", str(window_id), "-f", "_NET_WM_WINDOW_OPACITY", "32c", "-set",
+              "_NET_WM_WINDOW_OPACITY", str(value)], check=True)
+
+
+def parent_of(desk, window_id):
+    out = desk.run(["xwininfo", "-children", "-id", str(window_id)],
+                   capture_output=True, text=True).stdout
+    line = next(l for l in out.splitlines() if "Parent window id:" in l)
+    return int(line.split(":")[1].split()[0], 16)
+
+
+class MemoryChecked:
+    """paneprobe under valgrind when there is one: it never exits by itself, so
+    the leak check runs when it is terminated at the end of the test."""
+
+    def __init__(self, test, window_id):
+        self.test = test
+        self.log = None
+        self.argv = [PANEPROBE, str(window_id)]
+        if VALGRIND:
+            self.log = os.path.join(tempfile.mkdtemp(prefix="paneprobe-vg-"), "log")
+            self.argv = [VALGRIND, "--leak-check=full", "--log-file=" + self.log] + self.argv
+        # valgrind needs a while to start the program
+        self.first_line_timeout = 10.0 if VALGRIND else 2.0
+
+    def check(self, proc):
+        proc.send_signal(signal.SIGTERM)
+        proc.wait(timeout=20)
+        proc.stdout.close()
+        if not self.log:
+            return
+        with open(self.log) as f:
+            report = f.read()
+        shutil.rmtree(os.path.dirname(self.log))
+        self.test.assertIn("ERROR SUMMARY: 0 errors", report, report)
+        for kind in ("definitely lost", "indirectly lost"):
+            self.test.assertNotRegex(report, kind + r": [1-9]", report)
+
+
+class ArgumentErrorTest(unittest.TestCase):
+    def test_rejected_arguments(self):
+        usage, invalid = b"usage: paneprobe <window-id>\n", b"invalid window id\n"
+        cases = [([], usage), (["1", "2"], usage), (["0"], invalid), ([""], invalid),
+                 (["42 "], invalid), (["0x2A"], invalid), (["4294967296"], invalid),
+                 (["-1"], invalid)]
+        for args, message in cases:
+            with self.subTest(args=args):
+                done = subprocess.run([PANEPROBE, *args], capture_output=True, timeout=5,
+                                      env={"DISPLAY": ":31999"})
+                self.assertEqual(done.returncode, 2)
+                self.assertEqual(done.stderr, message)
+                self.assertEqual(done.stdout, b"")
+
+
+class WindowManagerTest(unittest.TestCase):
+    """Under openbox: bounds include the frame the user sees."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.desk = Desktop(accessibility=False)
+        cls.desk.start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.desk.stop()
+
+    def test_follows_a_window_through_its_life(self):
+        window = Fixture(self, self.desk, "--at", "100", "120", "--size", "300", "200")
+        lines = follow(self, self.desk, window.id)
+        left, right, top, bottom = frame_extents(self.desk, window.id)
+        self.assertGreater(top, 0, "openbox decorates normal windows")
+
+        def frame(x, y, width, height, visible=True):
+            return state_line(True, visible, x, y, width + left + right, height + top + bottom)
+
+        lines.wait_for(self, frame(100, 120, 300, 200))
+        window.do("move 400 300")
+        lines.wait_for(self, frame(400, 300, 300, 200))
+        window.do("resize 500 250")
+        lines.wait_for(self, frame(400, 300, 500, 250))
+        lines.assert_quiet(self, 0.5)
+
+        set_opacity(self.desk, window.id, 0x7FFFFFFF)  # half transparent is still visible
+        lines.assert_quiet(self, 0.5)
+        set_opacity(self.desk, window.id, 0)
+        lines.wait_for(self, frame(400, 300, 500, 250, visible=False))
+        self.desk.run(["xprop", "-id", str(window.id), "-remove", "_NET_WM_WINDOW_OPACITY"])
+        lines.wait_for(self, frame(400, 300, 500, 250))
+
+        self.desk.run(["wmctrl", "-i", "-r", str(window.id), "-b", "add,above"], check=True)
+        lines.wait_for(self, frame(400, 300, 500, 250, visible=False))
+        self.desk.run(["wmctrl", "-i", "-r", str(window.id), "-b", "remove,above"], check=True)
+        lines.wait_for(self, frame(400, 300, 500, 250))
+
+        window.do("iconify")
+        lines.wait_for(self, frame(400, 300, 500, 250, visible=False))
+        window.do("deiconify")
+        lines.wait_for(self, frame(400, 300, 500, 250))
+        window.do("hide")
+        lines.wait_for_state(self, found=True, visible=False)
+        window.do("show")
+        lines.wait_for(self, frame(400, 300, 500, 250))
+
+        window.do("quit")
+        lines.wait_for(self, NOT_FOUND)
+        lines.assert_quiet(self, 0.5)
+        self.assertIsNone(lines.proc.poll(), "paneprobe keeps polling")
+
+    def test_opacity_of_the_frame_counts(self):
+        window = Fixture(self, self.desk, "--at", "50", "60")
+        lines = follow(self, self.desk, window.id)
+        lines.wait_for_state(self, found=True, visible=True)
+        frame = parent_of(self.desk, window.id)
+        self.assertNotEqual(frame, window.id)
+        set_opacity(self.desk, frame, 0)
+        lines.wait_for_state(self, found=True, visible=False)
+        set_opacity(self.desk, frame, 0xFFFFFFFF)
+        lines.wait_for_state(self, found=True, visible=True)
+        window.do("quit")
+
+    def test_window_types_on_other_layers_are_not_visible(self):
+        cases = {"normal": True, "utility": True, "dock": False, "desktop": False,
+                 "notification": False}
+        windows = {kind: Fixture(self, self.desk, "--type", kind) for kind in cases}
+        for kind, visible in cases.items():
+            with self.subTest(kind=kind):
+                lines = follow(self, self.desk, windows[kind].id)
+                lines.wait_for_state(self, found=True, visible=visible)
+                lines.proc.terminate()
+        for window in windows.values():
+            window.do("quit")
+
+    def test_window_ids_that_name_no_window(self):
+        gone = Fixture(self, self.desk)
+        gone.do("quit")
+        gone.proc.wait(timeout=5)
+        for window_id in (4294967295, gone.id):
+            with self.subTest(window_id=window_id):
+                lines = follow(self, self.desk, window_id)
+                self.assertEqual(lines.next(2.0), NOT_FOUND)
+                lines.assert_quiet(self, 1.0)
+                self.assertIsNone(lines.proc.poll())
+                lines.proc.terminate()
+
+
+class NoWindowManagerTest(unittest.TestCase):
+    """Without a window manager the window's own rectangle is what shows."""
+
+    def test_exact_client_rectangle(self):
+        with Desktop(window_manager=False, accessibility=False) as desk:
+            window = Fixture(self, desk, "--at", "100", "120", "--size", "300", "200")
+            memory = MemoryChecked(self, window.id)
+            lines = StateLines(desk.spawn(memory.argv, stdout=subprocess.PIPE, bufsize=0))
+            self.assertEqual(lines.next(memory.first_line_timeout),
+                             state_line(True, True, 100, 120, 300, 200))
+            window.do("move 5 6")
+            lines.wait_for(self, state_line(True, True, 5, 6, 300, 200))
+            window.do("hide")
+            lines.wait_for(self, state_line(True, False, 5, 6, 300, 200))
+            window.do("show")
+            lines.wait_for(self, state_line(True, True, 5, 6, 300, 200))
+            window.do("quit")
+            lines.wait_for(self, NOT_FOUND)
+            lines.assert_quiet(self, 0.3)
+            memory.check(lines.proc)
+
+
+def start_xvfb(display_arg, screen):
+    """Xvfb on display_arg (":N", or a pipe fd via -displayfd); returns the process."""
+    read_fd, write_fd = os.pipe()
+    proc = subprocess.Popen(["Xvfb", *display_arg, "-screen", "0", screen, "-nolisten", "tcp",
+                             "-noreset", "-displayfd", str(write_fd)], pass_fds=(write_fd,),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_fd)
+    with os.fdopen(read_fd) as pipe:
+        number = pipe.readline().strip()
+    if not number:
+        kill_tree(proc.pid)
+        raise RuntimeError("Xvfb did not start")
+    return proc, ":" + number
+
+
+def root_window_id(display):
+    out = subprocess.run(["xwininfo", "-root"], env={"DISPLAY": display}, capture_output=True,
+                         text=True, timeout=10).stdout
+    return int(out.split("Window id:")[1].split()[0], 16)
+
+
+def cpu_seconds(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+class LostServerTest(unittest.TestCase):
+    """The X server dies under paneprobe and a new one comes up on its display."""
+
+    def setUp(self):
+        self.procs = []
+
+    def tearDown(self):
+        for proc in reversed(self.procs):
+            stop_process(proc)
+
+    def test_reports_lost_server_once_and_reconnects(self):
+        xvfb, display = start_xvfb([], "1280x1024x24")
+        self.procs.append(xvfb)
+        # The root window has the same id on every Xvfb, so it can be followed
+        # across servers; its size tells which server answered.
+        root = root_window_id(display)
+        memory = MemoryChecked(self, root)
+        probe = subprocess.Popen(memory.argv, env={"DISPLAY": display}, stdout=subprocess.PIPE,
+                                 bufsize=0)
+        self.procs.append(probe)
+        lines = StateLines(probe)
+        self.assertEqual(lines.next(memory.first_line_timeout),
+                         state_line(True, True, 0, 0, 1280, 1024))
+
+        xvfb.send_signal(signal.SIGKILL)
+        xvfb.wait()
+        lines.wait_for(self, NOT_FOUND, timeout=2.0)
+        cpu_before = cpu_seconds(probe.pid)
+        lines.assert_quiet(self, 1.0)
+        self.assertIsNone(probe.poll(), "paneprobe survives the lost server")
+        # Retrying once per poll costs next to nothing; a busy loop would burn ~1 s.
+        self.assertLess(cpu_seconds(probe.pid) - cpu_before, 0.3)
+
+        revived, _ = start_xvfb([display], "800x600x24")
+        self.procs.append(revived)
+        lines.wait_for(self, state_line(True, True, 0, 0, 800, 600), timeout=3.0)
+        memory.check(probe)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
