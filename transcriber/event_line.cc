@@ -8,25 +8,38 @@ namespace {
 
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 
-// Length of the well-formed UTF-8 sequence at the start of `s`, or 0.
-size_t wellFormedSequenceLength(std::string_view s) {
-  auto byte = [&](size_t i) { return static_cast<uint8_t>(s[i]); };
-  auto continuation = [&](size_t i) { return i < s.size() && (byte(i) & 0xC0) == 0x80; };
-  uint8_t lead = byte(0);
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) return continuation(1) ? 2 : 0;
-  if (lead >= 0xE0 && lead <= 0xEF) {
-    if (s.size() < 2) return 0;
-    // Overlong forms (E0 80..9F) and surrogates (ED A0..BF) are not characters.
-    if ((lead == 0xE0 && byte(1) < 0xA0) || (lead == 0xED && byte(1) > 0x9F)) return 0;
-    return continuation(1) && continuation(2) ? 3 : 0;
+// The UTF-8 sequence at the start of `s`: its length when well formed, or
+// the length of its longest valid beginning (at least 1), which becomes one U+FFFD.
+struct Utf8Sequence {
+  size_t length;
+  bool valid;
+};
+
+Utf8Sequence readUtf8Sequence(std::string_view s) {
+  uint8_t lead = static_cast<uint8_t>(s[0]);
+  if (lead < 0x80) return {1, true};
+  size_t needed;
+  uint8_t secondMin = 0x80, secondMax = 0xBF;  // tighter after E0, ED, F0, F4
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    needed = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    needed = 3;
+    if (lead == 0xE0) secondMin = 0xA0;  // overlong
+    if (lead == 0xED) secondMax = 0x9F;  // surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    needed = 4;
+    if (lead == 0xF0) secondMin = 0x90;  // overlong
+    if (lead == 0xF4) secondMax = 0x8F;  // beyond U+10FFFF
+  } else {
+    return {1, false};
   }
-  if (lead >= 0xF0 && lead <= 0xF4) {
-    if (s.size() < 2) return 0;
-    if ((lead == 0xF0 && byte(1) < 0x90) || (lead == 0xF4 && byte(1) > 0x8F)) return 0;
-    return continuation(1) && continuation(2) && continuation(3) ? 4 : 0;
+  size_t i = 1;
+  for (; i < needed && i < s.size(); ++i) {
+    uint8_t byte = static_cast<uint8_t>(s[i]);
+    uint8_t min = i == 1 ? secondMin : 0x80, max = i == 1 ? secondMax : 0xBF;
+    if (byte < min || byte > max) return {i, false};
   }
-  return 0;
+  return {i, i == needed};
 }
 
 void appendEscapedControl(std::string& out, char c) {
@@ -50,10 +63,11 @@ std::string escapeEventText(std::string_view text) {
   size_t i = 0;
   while (i < text.size()) {
     char c = text[i];
-    size_t length = wellFormedSequenceLength(text.substr(i));
-    if (length == 0) {
+    Utf8Sequence sequence = readUtf8Sequence(text.substr(i));
+    size_t length = sequence.length;
+    if (!sequence.valid) {
       out += kReplacementCharacter;
-      i += 1;
+      i += length;
       continue;
     }
     if (c == '\\' || c == '"') {
