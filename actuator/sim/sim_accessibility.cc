@@ -146,6 +146,7 @@ const SimValue* SimAccessibilityService::lookup(ValueRef value) {
 void SimAccessibilityService::record(int element, std::string what) {
   requests.push_back(SimRequest{element, std::move(what)});
   clock_.now_us += request_cost_us;
+  if (element >= 0 && element < desktop.size()) clock_.now_us += desktop.node(element).request_cost_us;
 }
 
 }  // namespace tapdeck

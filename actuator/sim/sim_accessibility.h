@@ -42,6 +42,9 @@ class SimAccessibilityService : public AccessibilityService {
   int live_references() const { return static_cast<int>(elements_.size() + values_.size()); }
   // The attribute requests made on `element`, in order.
   std::vector<std::string> requests_on(int element) const;
+  // A new reference to a desktop element, as if the logic had obtained it (for tests that
+  // call the logic's functions directly).
+  ElementRef copy_reference_to(int element) { return new_element_ref(element); }
   // The desktop element a live reference denotes.
   int element_of(ElementRef element) const;
 

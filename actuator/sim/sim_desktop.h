@@ -3,6 +3,7 @@
 // An in-memory desktop for the logic tests: a tree of Accessibility elements with roles,
 // texts, frames and focus, and attributes that can be made to fail.
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -52,6 +53,8 @@ struct SimNode {
   int parent = kSimNoElement;
   std::vector<int> children;
   std::optional<Rect> frame;
+  // Virtual time every request on this element takes (a slow application).
+  std::uint64_t request_cost_us = 0;
   // Explicit attributes; they override the ones derived from the tree and the frame.
   std::map<std::string, SimAttribute, std::less<>> attributes;
 };
@@ -77,6 +80,9 @@ class SimDesktop {
   void set_text(int element, std::string_view attribute, std::string_view text);
   void set_attribute(int element, std::string_view attribute, SimAttribute attribute_value);
   void set_frame(int element, std::optional<Rect> frame);
+  void set_request_cost(int element, std::uint64_t microseconds) {
+    nodes_.at(element).request_cost_us = microseconds;
+  }
   // The focused application, its focused window and the focused UI element (kSimNoElement
   // for none).
   void focus(int application, int window, int element);
