@@ -1,0 +1,303 @@
+#include "smart_action.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sim/sim_test_fixture.h"
+
+namespace tapdeck {
+namespace {
+
+using Events = std::vector<std::string>;
+
+Rect box(double x, double y, double width, double height) {
+  return Rect{{x, y}, {width, height}};
+}
+
+TEST(TargetWantsTextInputTest, AnyKeywordAnywhereIgnoringCase) {
+  for (const char* keyword :
+       {"输入框", "搜索框", "文本框", "输入栏", "搜索栏", "文字框", "輸入框", "搜尋框", "文字欄",
+        "搜索欄", "搜尋欄", "input", "textbox", "text box", "text field", "search box",
+        "search field", "search bar", "입력", "검색창", "텍스트 필드"}) {
+    EXPECT_TRUE(target_wants_text_input(keyword)) << keyword;
+  }
+  for (const char* target : {"Search Field", "the input area", "搜索框里", "INPUT", "Inputs"}) {
+    EXPECT_TRUE(target_wants_text_input(target)) << target;
+  }
+  for (const char* target : {"search", "text", "OK", "", "搜索", "field"}) {
+    EXPECT_FALSE(target_wants_text_input(target)) << target;
+  }
+}
+
+class SmartActionTest : public SimActuatorTest {
+ protected:
+  void SetUp() override {
+    app = desk().add_application("Mail");
+    window = desk().add_window(app, "Inbox", box(0, 0, 600, 400));
+    toolbar = desk().add(window, "AXToolbar", "", box(0, 0, 600, 40));
+    send = desk().add(toolbar, "AXButton", "Send", box(10, 5, 60, 30));
+    field = desk().add(window, "AXTextField", "", box(100, 100, 200, 24));
+    desk().set_text(field, kAXPlaceholderValue, "Search");
+    desk().focus(app, window, field);
+  }
+
+  SimDesktop& desk() { return sim.desktop(); }
+
+  // Requests of the attributes a search reads on every element it examines.
+  int examined(int element) {
+    int count = 0;
+    for (const std::string& what : sim.sim_accessibility.requests_on(element)) {
+      count += what == kAXChildren;
+    }
+    return count;
+  }
+
+  int app = 0, window = 0, toolbar = 0, send = 0, field = 0;
+};
+
+const std::string kFocusedField = ",\"focused\":{\"role\":\"AXTextField\",\"label\":\"Search\"}";
+
+TEST_F(SmartActionTest, ClickOnTheMatchThenPauseThenReport) {
+  EXPECT_EQ(run({"smart-click", "300", "300", "send message"}), 0);
+  EXPECT_EQ(posted(), (Events{"0 move 40.000,20.000", "30000 down 40.000,20.000 click 1",
+                              "65000 up 40.000,20.000 click 1"}));
+  EXPECT_EQ(sim.sleeps_us, (std::vector<std::uint32_t>{30000, 35000, 150000}));
+  EXPECT_EQ(sim.output,
+            "{\"action\":\"click\",\"method\":\"accessibility\",\"matched\":true,\"x\":40.00,"
+            "\"y\":20.00,\"frame\":{\"x\":10.00,\"y\":5.00,\"width\":60.00,\"height\":30.00},"
+            "\"hit\":{\"role\":\"AXButton\",\"label\":\"Send\"}" +
+                kFocusedField + ",\"nearby\":[\"Search\"]}\n");
+  EXPECT_EQ(sim.sim_accessibility.messaging_timeouts, (std::vector<float>{0.3f}));
+}
+
+TEST_F(SmartActionTest, EachSmartWordActsAndPausesAsItsCommandSays) {
+  struct WordCase {
+    const char* word;
+    const char* action;
+    std::size_t events;
+    std::vector<std::uint32_t> sleeps;
+  };
+  const WordCase cases[] = {
+      {"smart-double-click", "double_click", 5, {30000, 35000, 70000, 35000, 150000}},
+      {"smart-move", "move", 1, {}},
+      {"smart-locate", "locate", 0, {}},
+  };
+  for (const WordCase& c : cases) {
+    SimActuatorPlatform local;
+    local.sim_accessibility.desktop = desk();
+    const char* argv[] = {"tapdeck", c.word, "0", "0", "Send", nullptr};
+    EXPECT_EQ(run_tapdeck(5, argv, local), 0);
+    EXPECT_EQ(local.sim_events.posted.size(), c.events) << c.word;
+    EXPECT_EQ(local.sleeps_us, c.sleeps) << c.word;
+    EXPECT_EQ(local.output.rfind(std::string("{\"action\":\"") + c.action +
+                                     "\",\"method\":\"accessibility\",\"matched\":true,"
+                                     "\"x\":40.00,\"y\":20.00,\"frame\":",
+                                 0),
+              0u)
+        << local.output;
+    EXPECT_EQ(local.live_references(), 0);
+  }
+}
+
+TEST_F(SmartActionTest, TextInputTargetFocusesTheFieldOverTheMatchingButton) {
+  desk().set_text(send, kAXTitle, "Search");
+  EXPECT_EQ(run({"smart-click", "40", "20", "search box"}), 0);
+  EXPECT_EQ(sim.sim_events.posted[0].x, 200);
+  EXPECT_EQ(sim.sim_events.posted[0].y, 112);
+}
+
+TEST_F(SmartActionTest, NoMatchActsAtThePointAndListsNearbyLabels) {
+  EXPECT_EQ(run({"smart-click", "50", "30", "Archive"}), 0);
+  EXPECT_EQ(posted()[0], "0 move 50.000,30.000");
+  EXPECT_EQ(sim.sleeps_us.back(), 150000u);
+  EXPECT_EQ(sim.output,
+            "{\"action\":\"click\",\"method\":\"coordinate\",\"matched\":false,\"x\":50.00,"
+            "\"y\":30.00,\"hit\":{\"role\":\"AXButton\",\"label\":\"Send\"}" +
+                kFocusedField + ",\"nearby\":[\"Send\",\"Search\"]}\n");
+}
+
+TEST_F(SmartActionTest, TargetThatCannotBeSearchedTakesTheCoordinatePathWithoutSearching) {
+  for (const char* target : {"", "bad \xff utf-8"}) {
+    SimActuatorPlatform local;
+    local.sim_accessibility.desktop = desk();
+    const char* argv[] = {"tapdeck", "smart-move", "50", "30", target, nullptr};
+    EXPECT_EQ(run_tapdeck(5, argv, local), 0);
+    EXPECT_EQ(local.output,
+              "{\"action\":\"move\",\"method\":\"coordinate\",\"matched\":false,\"x\":50.00,"
+              "\"y\":30.00,\"hit\":{\"role\":\"AXButton\",\"label\":\"Send\"}" +
+                  kFocusedField + ",\"nearby\":[]}\n");
+    for (const SimRequest& request : local.sim_accessibility.requests) {
+      EXPECT_NE(request.what, kAXChildren) << "no search for target " << target;
+    }
+    EXPECT_EQ(local.live_references(), 0);
+    EXPECT_EQ(local.reference_errors(), 0);
+  }
+}
+
+TEST_F(SmartActionTest, WithoutTheServiceTheFallbackLineHasNoFocusOrNearby) {
+  sim.sim_accessibility.fail_system_wide = true;
+  EXPECT_EQ(run({"smart-click", "7", "8", "Send"}), 0);
+  EXPECT_EQ(sim.output,
+            "{\"action\":\"click\",\"method\":\"coordinate\",\"matched\":false,\"x\":7.00,"
+            "\"y\":8.00,\"hit\":null}\n");
+  EXPECT_EQ(sim.sleeps_us, (std::vector<std::uint32_t>{30000, 35000})) << "no 150 ms pause";
+}
+
+TEST_F(SmartActionTest, FailedPointerActionWritesNothingOnEveryPath) {
+  struct FailCase {
+    bool service;
+    const char* target;
+    int failing_event;
+  };
+  for (const FailCase c : {FailCase{false, "Send", 1}, FailCase{true, "Send", 3},
+                           FailCase{true, "Nothing", 2}, FailCase{true, "", 1}}) {
+    SimActuatorPlatform local;
+    local.sim_accessibility.desktop = desk();
+    local.sim_accessibility.fail_system_wide = !c.service;
+    local.sim_events.fail_creation_at = c.failing_event;
+    const char* argv[] = {"tapdeck", "smart-click", "0", "0", c.target, nullptr};
+    EXPECT_EQ(run_tapdeck(5, argv, local), 1) << c.target;
+    EXPECT_EQ(local.output + local.error, "");
+    EXPECT_EQ(local.live_references(), 0);
+    EXPECT_EQ(local.reference_errors(), 0);
+  }
+}
+
+TEST_F(SmartActionTest, PointOverTheWindowItselfSearchesThatWindow) {
+  desk().set_text(window, kAXDescription, "Inbox window");
+  EXPECT_EQ(run({"smart-locate", "590", "390", "Inbox window"}), 0);
+  EXPECT_NE(sim.output.find("\"x\":300.00,\"y\":200.00"), std::string::npos) << sim.output;
+}
+
+TEST_F(SmartActionTest, FocusedWindowIsSearchedOnlyWhenNeededAndDifferent) {
+  const int other_app = desk().add_application("Chat");
+  const int chat = desk().add_window(other_app, "Chat", box(700, 0, 300, 300));
+  const int reply = desk().add(chat, "AXButton", "Reply", box(710, 10, 50, 20));
+  desk().focus(other_app, chat, reply);
+
+  // Point over the mail window, which has no "Reply": the focused chat window is searched,
+  // and distances are still measured from the point.
+  EXPECT_EQ(run({"smart-locate", "20", "10", "Reply"}), 0);
+  EXPECT_NE(sim.output.find("\"method\":\"accessibility\",\"matched\":true,\"x\":735.00"),
+            std::string::npos);
+  EXPECT_EQ(examined(window), 1);
+  EXPECT_EQ(examined(chat), 1);
+
+  // A match in the window under the point: the focused window is left alone.
+  sim.sim_accessibility.requests.clear();
+  EXPECT_EQ(run({"smart-locate", "20", "10", "Send"}), 0);
+  EXPECT_EQ(examined(chat), 0);
+
+  // The focused window is the one under the point: searched once.
+  desk().focus(app, window, field);
+  sim.sim_accessibility.requests.clear();
+  EXPECT_EQ(run({"smart-locate", "20", "10", "Reply"}), 0);
+  EXPECT_EQ(examined(window), 1);
+  EXPECT_EQ(examined(chat), 0);
+}
+
+TEST_F(SmartActionTest, NearbyLabelsComeFromBothWindows) {
+  const int other_app = desk().add_application("Chat");
+  const int chat = desk().add_window(other_app, "Chat", box(0, 60, 200, 100));
+  desk().add(chat, "AXButton", "Reply", box(0, 60, 50, 20));
+  desk().focus(other_app, chat, kSimNoElement);
+  // (40, 20) lies over the mail window's Send button; the chat window is small enough to
+  // be listed itself.
+  EXPECT_EQ(run({"smart-locate", "40", "20", "Nothing"}), 0);
+  EXPECT_NE(sim.output.find(",\"nearby\":[\"Send\",\"Reply\",\"Chat\",\"Search\"]}"),
+            std::string::npos)
+      << sim.output;
+}
+
+TEST_F(SmartActionTest, WithoutAWindowUnderThePointTheFocusedWindowIsSearched) {
+  sim.sim_accessibility.fail_element_at_position = true;
+  EXPECT_EQ(run({"smart-locate", "5000", "5000", "Send"}), 0);
+  EXPECT_NE(sim.output.find("\"method\":\"accessibility\""), std::string::npos);
+
+  sim.output.clear();
+  desk().focus(kSimNoElement, kSimNoElement, kSimNoElement);
+  EXPECT_EQ(run({"smart-locate", "5000", "5000", "Send"}), 0);
+  EXPECT_EQ(sim.output,
+            "{\"action\":\"locate\",\"method\":\"coordinate\",\"matched\":false,\"x\":5000.00,"
+            "\"y\":5000.00,\"hit\":null,\"focused\":null,\"nearby\":[]}\n");
+}
+
+TEST_F(SmartActionTest, FocusedWindowNeedsAnApplicationAndAWindowElement) {
+  sim.sim_accessibility.fail_element_at_position = true;
+  desk().set_attribute(app, kAXFocusedWindow, SimAttribute{true, SimValue::string("Inbox")});
+  EXPECT_EQ(run({"smart-locate", "0", "0", "Send"}), 0);
+  EXPECT_NE(sim.output.find("\"method\":\"coordinate\""), std::string::npos);
+  sim.output.clear();
+  desk().set_attribute(SimDesktop::kSystemWide, kAXFocusedApplication,
+                       SimAttribute::failure_with(SimValue::of_element(app)));
+  desk().set_attribute(app, kAXFocusedWindow, SimAttribute{true, SimValue::of_element(window)});
+  EXPECT_EQ(run({"smart-locate", "0", "0", "Send"}), 0);
+  EXPECT_NE(sim.output.find("\"method\":\"coordinate\""), std::string::npos);
+}
+
+TEST_F(SmartActionTest, WalkUpToTheWindowIsBounded) {
+  // A chain of groups below the window; the point hits the innermost one. Every element of
+  // the chain names a decoy window through AXWindow, which is used only where the walk gives
+  // up: the role test reaches the 39th ancestor, the 40th is only asked for AXWindow.
+  const int decoy_app = desk().add_application("Decoy");
+  const int decoy = desk().add_window(decoy_app, "Decoy", box(2000, 2000, 100, 100));
+  desk().add(decoy, "AXButton", "Send", box(2000, 2000, 50, 20));
+  struct WalkCase {
+    int depth;  // groups between the window and the element hit
+    bool reaches_window;
+  };
+  for (const WalkCase c : {WalkCase{38, true}, WalkCase{39, false}}) {
+    const int chain_window = desk().add_window(app, "Chain", box(0, 500, 300, 300));
+    desk().set_attribute(chain_window, kAXWindow, SimAttribute{true, SimValue::of_element(decoy)});
+    desk().add(chain_window, "AXButton", "Send", box(0, 500, 60, 20));
+    int parent = chain_window;
+    for (int i = 0; i < c.depth; ++i) {
+      parent = desk().add(parent, "AXGroup");
+      desk().set_attribute(parent, kAXWindow, SimAttribute{true, SimValue::of_element(decoy)});
+    }
+    const int hit = desk().add(parent, "AXImage", "", box(250, 750, 10, 10));
+    desk().set_attribute(hit, kAXWindow, SimAttribute{true, SimValue::of_element(decoy)});
+    sim.output.clear();
+    EXPECT_EQ(run({"smart-locate", "255", "755", "Send"}), 0);
+    // The chain window's Send is at (30, 510), the decoy's at (2025, 2010).
+    const char* expected = c.reaches_window ? "\"x\":30.00" : "\"x\":2025.00";
+    EXPECT_NE(sim.output.find(expected), std::string::npos) << c.depth << " " << sim.output;
+  }
+}
+
+TEST_F(SmartActionTest, WalkThatLosesItsParentAsksForTheWindowAttribute) {
+  const int image = desk().add(toolbar, "AXImage", "", box(500, 5, 20, 20));
+  desk().set_attribute(image, kAXParent, SimAttribute::failure_with(SimValue::of_element(toolbar)));
+  EXPECT_EQ(run({"smart-locate", "505", "10", "Send"}), 0);
+  EXPECT_NE(sim.output.find("\"method\":\"accessibility\""), std::string::npos);
+
+  sim.output.clear();
+  desk().set_attribute(image, kAXWindow, SimAttribute{true, SimValue::number()});
+  desk().focus(kSimNoElement, kSimNoElement, kSimNoElement);
+  EXPECT_EQ(run({"smart-locate", "505", "10", "Send"}), 0);
+  EXPECT_NE(sim.output.find("\"method\":\"coordinate\""), std::string::npos);
+}
+
+TEST_F(SmartActionTest, FirstSearchCanSpendTheWholeBudget) {
+  for (int i = 0; i < 3000; ++i) desk().add(toolbar, "AXStaticText", "", box(0, 0, 5, 5));
+  const int other_app = desk().add_application("Chat");
+  const int chat = desk().add_window(other_app, "Chat", box(700, 0, 300, 300));
+  desk().add(chat, "AXButton", "Reply", box(710, 10, 50, 20));
+  desk().focus(other_app, chat, kSimNoElement);
+  EXPECT_EQ(run({"smart-locate", "20", "10", "Reply"}), 0);
+  EXPECT_NE(sim.output.find("\"method\":\"coordinate\""), std::string::npos);
+  EXPECT_EQ(examined(chat), 0);
+}
+
+TEST_F(SmartActionTest, DeadlineCountsFromBeforeTheWindowLookups) {
+  // Hit test and focus queries go to the system-wide element; make them slow.
+  desk().set_request_cost(SimDesktop::kSystemWide, 1000000);
+  EXPECT_EQ(run({"smart-locate", "40", "20", "Send"}), 0);
+  EXPECT_NE(sim.output.find("\"method\":\"coordinate\""), std::string::npos);
+  EXPECT_EQ(examined(window), 0);
+}
+
+}  // namespace
+}  // namespace tapdeck
