@@ -30,6 +30,14 @@ inline std::string event(const std::string& type, const std::string& text) {
   return formatEventLine(type, text);
 }
 
+// Virtual times are sums of decimal fractions: compare them with a tolerance.
+#define EXPECT_AT(time, expected)                     \
+  do {                                                \
+    std::optional<double> actual_ = (time);           \
+    ASSERT_TRUE(actual_.has_value()) << #time;        \
+    EXPECT_NEAR(*actual_, (expected), 1e-9) << #time; \
+  } while (0)
+
 // A running recognition that stops on the line "stop" at `stopAt`.
 SimVoiceScenario stoppedAt(double stopAt);
 
