@@ -80,6 +80,7 @@ void XTestEvents::release_key(KeySym keysym) {
     wait_for_keymap_change();
     restore_spare();
   }
+  defer_termination_while_held();
 }
 
 void XTestEvents::move_pointer(int x, int y) {
@@ -88,8 +89,9 @@ void XTestEvents::move_pointer(int x, int y) {
 }
 
 void XTestEvents::press_button(unsigned button) {
-  XTestFakeButtonEvent(display_->get(), button, True, CurrentTime);
   held_buttons_.push_back(button);
+  defer_termination_while_held();
+  XTestFakeButtonEvent(display_->get(), button, True, CurrentTime);
   wait_until_handled();
 }
 
@@ -97,6 +99,7 @@ void XTestEvents::release_button(unsigned button) {
   XTestFakeButtonEvent(display_->get(), button, False, CurrentTime);
   std::erase(held_buttons_, button);
   wait_until_handled();
+  defer_termination_while_held();
 }
 
 void XTestEvents::turn_wheel(int clicks) {
@@ -120,12 +123,17 @@ KeyCode XTestEvents::keycode_for_press(KeySym keysym) {
 }
 
 void XTestEvents::fake_key(KeyCode keycode, bool down) {
-  XTestFakeKeyEvent(display_->get(), keycode, down ? True : False, CurrentTime);
   if (down) {
     held_keys_.push_back(keycode);
-  } else {
-    std::erase(held_keys_, keycode);
+    defer_termination_while_held();
   }
+  XTestFakeKeyEvent(display_->get(), keycode, down ? True : False, CurrentTime);
+  if (!down) std::erase(held_keys_, keycode);
+}
+
+void XTestEvents::defer_termination_while_held() {
+  termination_deferral_.set_deferred(!held_keys_.empty() || !held_buttons_.empty() ||
+                                     lent_keycode_.has_value());
 }
 
 void XTestEvents::release_held_keys() {
@@ -156,10 +164,15 @@ std::optional<KeyCode> XTestEvents::find_spare_keycode() {
 }
 
 bool XTestEvents::map_spare(KeyCode keycode, KeySym keysym) {
+  lent_keycode_ = keycode;
+  defer_termination_while_held();
   KeySym row[2] = {keysym, keysym};
   XChangeKeyboardMapping(display_->get(), keycode, 2, row, 1);
-  if (!display_->sync_ok()) return false;
-  lent_keycode_ = keycode;
+  if (!display_->sync_ok()) {
+    lent_keycode_.reset();
+    defer_termination_while_held();
+    return false;
+  }
   lent_keysym_ = keysym;
   return true;
 }
@@ -171,6 +184,7 @@ void XTestEvents::restore_spare() {
   display_->sync_ok();
   lent_keycode_.reset();
   lent_keysym_ = NoSymbol;
+  defer_termination_while_held();
 }
 
 }  // namespace tapdeck

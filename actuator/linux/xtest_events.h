@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "linux/termination_deferral.h"
 #include "linux/x11_display.h"
 
 namespace tapdeck {
@@ -30,7 +31,9 @@ std::optional<int> x_coordinate(double value);
 // Posts input through XTest, which applications see as real input (unlike
 // XSendEvent). Remembers every key and button it holds down so that none
 // stays down: the release of a key also releases the modifiers pressed with
-// it, and destruction releases whatever is still held, on any path.
+// it, and destruction releases whatever is still held, on any path. While
+// anything is held, signals that would end the process wait (see
+// TerminationDeferral).
 class XTestEvents {
  public:
   explicit XTestEvents(std::unique_ptr<X11Display> display);
@@ -61,6 +64,7 @@ class XTestEvents {
   std::optional<KeyCode> find_spare_keycode();
   bool map_spare(KeyCode keycode, KeySym keysym);
   void restore_spare();
+  void defer_termination_while_held();
 
   std::unique_ptr<X11Display> display_;
   std::vector<KeyCode> held_keys_;
@@ -68,6 +72,7 @@ class XTestEvents {
   // The key code lent to a keysym that the keymap lacks, while it is lent.
   std::optional<KeyCode> lent_keycode_;
   KeySym lent_keysym_ = NoSymbol;
+  TerminationDeferral termination_deferral_;
 };
 
 }  // namespace tapdeck

@@ -4,6 +4,7 @@ checked member by member; nothing is left held down afterwards."""
 
 import json
 import os
+import signal
 import subprocess
 import sys
 import time
@@ -206,6 +207,49 @@ class Gtk3InputTest(InputTests, unittest.TestCase):
 
 class Gtk4InputTest(InputTests, unittest.TestCase):
     TOOLKIT = "gtk4"
+
+
+class TerminationTest(unittest.TestCase):
+    """A host that stops tapdeck mid-action must not leave a key or button
+    held: the signal takes effect once everything is released again."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.desk = Desktop(window_manager=False, accessibility=False)
+        cls.desk.start()
+        cls.x = XState(cls.desk.display)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.x.close()
+        cls.desk.stop()
+
+    def wait_until(self, predicate, proc):
+        deadline = time.monotonic() + 5
+        while not predicate():
+            if proc.poll() is not None or time.monotonic() > deadline:
+                self.fail("tapdeck never held anything")
+            time.sleep(0.001)
+
+    def test_signal_mid_action_ends_tapdeck_with_nothing_held(self):
+        cases = [
+            # F13 is typed on a lent keycode: lent, pressed, released, given back.
+            (["key", "F13"], signal.SIGTERM, lambda: self.x.keycodes_typing("F13") != []),
+            (["shortcut", "CTRL+SHIFT+F13"], signal.SIGINT,
+             lambda: self.x.keycodes_typing("F13") != []),
+            (["click", "300", "300"], signal.SIGHUP, lambda: 1 in self.x.pointer()[2]),
+        ]
+        for args, sig, holding in cases:
+            with self.subTest(args=args, signal=sig):
+                proc = self.desk.spawn([TAPDECK, *args], stdout=subprocess.PIPE)
+                self.wait_until(holding, proc)
+                proc.send_signal(sig)
+                self.assertEqual(proc.wait(timeout=5), -sig)
+                self.assertEqual(proc.stdout.read(), b"")
+                proc.stdout.close()
+                self.assertEqual(self.x.keys_down(), NO_KEYS)
+                self.assertEqual(self.x.pointer()[2], [])
+                self.assertEqual(self.x.keycodes_typing("F13"), [])
 
 
 class NoDisplayTest(unittest.TestCase):
