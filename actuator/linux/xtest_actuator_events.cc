@@ -22,8 +22,12 @@ struct XTestEvent {
   int wheel_clicks = 0;
 };
 
-EventRef to_ref(XTestEvent* event) { return reinterpret_cast<EventRef>(event); }
-XTestEvent* from_ref(EventRef event) { return reinterpret_cast<XTestEvent*>(event); }
+EventRef to_ref(XTestEvent* event) {
+  return reinterpret_cast<EventRef>(event);
+}
+XTestEvent* from_ref(EventRef event) {
+  return reinterpret_cast<XTestEvent*>(event);
+}
 
 void post_key(XTestEvents& xtest, const XTestEvent& event) {
   if (event.key_down) {
@@ -61,7 +65,8 @@ EventRef XTestActuatorEvents::create_keyboard_event(std::uint16_t key_code, bool
   XTestEvents* xtest = connect();
   KeySym keysym = keysym_for_key_code(key_code);
   if (xtest == nullptr || !xtest->can_type(keysym)) return nullptr;
-  return to_ref(new XTestEvent{.kind = XTestEventKind::key, .keysym = keysym, .key_down = key_down});
+  return to_ref(
+      new XTestEvent{.kind = XTestEventKind::key, .keysym = keysym, .key_down = key_down});
 }
 
 void XTestActuatorEvents::set_event_flags(EventRef event, std::uint64_t flags) {
@@ -103,9 +108,13 @@ void XTestActuatorEvents::post_event(EventRef ref) {
   }
 }
 
-void XTestActuatorEvents::release_event(EventRef event) { delete from_ref(event); }
+void XTestActuatorEvents::release_event(EventRef event) {
+  delete from_ref(event);
+}
 
 // Command+V is the macOS paste; X applications paste with Control+V.
-std::uint64_t XTestActuatorEvents::paste_flags() { return kEventFlagControl; }
+std::uint64_t XTestActuatorEvents::paste_flags() {
+  return kEventFlagControl;
+}
 
 }  // namespace tapdeck

@@ -38,8 +38,7 @@ std::optional<int> x_coordinate(double value) {
   return static_cast<int>(std::lround(clamped));
 }
 
-XTestEvents::XTestEvents(std::unique_ptr<X11Display> display)
-    : display_(std::move(display)) {}
+XTestEvents::XTestEvents(std::unique_ptr<X11Display> display) : display_(std::move(display)) {}
 
 XTestEvents::~XTestEvents() {
   release_held_keys();
@@ -66,7 +65,9 @@ void XTestEvents::press_key(KeySym keysym, const std::vector<KeySym>& modifiers)
 
 // Posting returns once the server has the events, so the pauses that follow
 // are measured from their arrival and a result line never runs ahead of them.
-void XTestEvents::wait_until_handled() { XSync(display_->get(), False); }
+void XTestEvents::wait_until_handled() {
+  XSync(display_->get(), False);
+}
 
 void XTestEvents::release_key(KeySym keysym) {
   KeyCode keycode = keysym == lent_keysym_ && lent_keycode_
@@ -148,8 +149,8 @@ std::optional<KeyCode> XTestEvents::find_spare_keycode() {
   int min_keycode = 0, max_keycode = 0, per_keycode = 0;
   XDisplayKeycodes(display_->get(), &min_keycode, &max_keycode);
   int count = max_keycode - min_keycode + 1;
-  KeySym* map = XGetKeyboardMapping(display_->get(), static_cast<KeyCode>(min_keycode), count,
-                                    &per_keycode);
+  KeySym* map =
+      XGetKeyboardMapping(display_->get(), static_cast<KeyCode>(min_keycode), count, &per_keycode);
   if (map == nullptr) return std::nullopt;
   std::optional<KeyCode> spare;
   // From the top: the low codes are the ones real keyboards use.

@@ -1,8 +1,9 @@
 // gtest first: the X headers define None, which gtest uses as a name.
+// clang-format off
 #include <gtest/gtest.h>
+// clang-format on
 
 #include "linux/xtest_events.h"
-
 
 #include <cmath>
 #include <cstdint>
@@ -17,8 +18,17 @@ TEST(WheelClicks, PixelsRoundToTheNearestClickHalvesAwayFromZero) {
     int clicks;
   };
   const Case cases[] = {
-      {1, 0},     {29, 0},    {-29, 0},   {30, 1},     {-30, -1},  {60, 1},
-      {89, 1},    {90, 2},    {-120, -2}, {600, 10},   {-600, -10},
+      {1, 0},
+      {29, 0},
+      {-29, 0},
+      {30, 1},
+      {-30, -1},
+      {60, 1},
+      {89, 1},
+      {90, 2},
+      {-120, -2},
+      {600, 10},
+      {-600, -10},
       {std::numeric_limits<std::int32_t>::max(), kMaxWheelClicks},
       {std::numeric_limits<std::int32_t>::min(), -kMaxWheelClicks},
   };

@@ -2,7 +2,9 @@
 // window manager): what is held down, the keymap and the wheel buttons are
 // read back from the server through a second connection.
 // gtest first: the X headers define None, which gtest uses as a name.
+// clang-format off
 #include <gtest/gtest.h>
+// clang-format on
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
