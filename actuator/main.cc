@@ -1,9 +1,9 @@
 #include "dispatch.h"
 #include "linux/linux_platform.h"
-#include "linux/unavailable_accessibility.h"
+#include "linux/atspi_accessibility.h"
 
 int main(int argc, char** argv) {
-  tapdeck::UnavailableAccessibilityService accessibility;
+  tapdeck::AtspiAccessibility accessibility;
   tapdeck::LinuxActuatorPlatform platform(accessibility);
   return tapdeck::run_tapdeck(argc, argv, platform);
 }

@@ -1,0 +1,219 @@
+#include "linux/atspi_app.h"
+
+#include <atspi/atspi-constants.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+
+#include "linux/atspi_bus.h"
+
+namespace tapdeck::atspi {
+namespace {
+
+// The bulk cache of a large window takes the application a while to write
+// (about 0.25 s for 3000 GTK 3 widgets, 0.4 s for 4500 GTK 4 ones). It is
+// asked only of an application that has just answered, so a frozen one never
+// gets here; the longer wait replaces thousands of single requests.
+constexpr int kCacheTimeoutMs = 1500;
+// Requests sent ahead wait in the application's queue behind one another;
+// a few in flight keep it busy without delaying a request that is needed now.
+constexpr int kPrefetchWindow = 24;
+// Sent-ahead requests may sit queued for a while; our own wait bounds them.
+constexpr int kPrefetchTimeoutMs = 5000;
+
+bool has_interface(const NodeData& node, const char* interface) {
+  if (!node.interfaces) return false;
+  return std::find(node.interfaces->begin(), node.interfaces->end(), interface) !=
+         node.interfaces->end();
+}
+
+}  // namespace
+
+AtspiApp::AtspiApp(DBusConnection* bus, std::string bus_name, std::uint32_t pid)
+    : bus_(bus), bus_name_(std::move(bus_name)), pid_(pid) {}
+
+NodeData& AtspiApp::node(const std::string& path) {
+  std::unique_ptr<NodeData>& slot = nodes_[path];
+  if (!slot) {
+    slot = std::make_unique<NodeData>();
+    slot->path = path;
+  }
+  return *slot;
+}
+
+NodeData& AtspiApp::root() { return node(kRootPath); }
+
+NodeData& AtspiApp::fresh(NodeData& data) {
+  if (data.epoch == epoch_) return data;
+  data.epoch = epoch_;
+  data.name.reset();
+  data.description.reset();
+  data.cached_states.reset();
+  data.children.reset();
+  data.extents.reset();
+  data.text.reset();
+  data.placeholder.reset();
+  data.extents_reply = PendingReply();
+  data.text_reply = PendingReply();
+  data.attributes_reply = PendingReply();
+  return data;
+}
+
+std::string AtspiApp::path_in_app(const ObjectRef& object) const {
+  if (object.is_null()) return "";
+  // Over a direct connection GTK names itself by its bus name, as over the bus.
+  if (!object.bus_name.empty() && object.bus_name != bus_name_) return "";
+  return object.path;
+}
+
+Message AtspiApp::call(Message request) {
+  if (!responsive_ || !request) return nullptr;
+  bool timed_out = false;
+  Message reply = atspi::call(connection(), request.get(), timeout_ms_, &timed_out);
+  if (timed_out) responsive_ = false;
+  return reply;
+}
+
+Message AtspiApp::wait(PendingReply& reply) {
+  if (!responsive_ || !reply.in_flight()) return nullptr;
+  bool timed_out = false;
+  Message answer = reply.wait(monotonic_ms() + timeout_ms_, &timed_out);
+  if (timed_out) responsive_ = false;
+  return answer;
+}
+
+bool AtspiApp::introduce() {
+  open_direct_connection();
+  if (!responsive_) return false;
+  read_toolkit();
+  return introduced_;
+}
+
+void AtspiApp::open_direct_connection() {
+  Message reply = call(new_method_call(bus_name_, kRootPath, kApplicationInterface,
+                                       "GetApplicationBusAddress"));
+  std::optional<std::string> address = read_string_reply(reply.get());
+  // GTK 4 has no direct connection: its requests go through the bus daemon.
+  if (!address || address->empty()) return;
+  direct_ = open_connection(address->c_str(), false, timeout_ms_);
+}
+
+// at-spi2-atk answers Properties.Get but not GetAll for the application.
+void AtspiApp::read_toolkit() {
+  const ObjectRef root{bus_name_, kRootPath};
+  Message name_reply = call(new_property_get(root, kApplicationInterface, "ToolkitName"));
+  std::optional<std::string> toolkit = read_string_property(name_reply.get());
+  if (!toolkit) return;
+  introduced_ = true;
+  std::transform(toolkit->begin(), toolkit->end(), toolkit->begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (*toolkit != "gtk") return;
+  Message version_reply = call(new_property_get(root, kApplicationInterface, "Version"));
+  gtk4_ = read_string_property(version_reply.get()).value_or("").rfind("4.", 0) == 0;
+}
+
+void AtspiApp::load_cache() {
+  if (cache_tried_ || !responsive_) return;
+  cache_tried_ = true;
+  Message request = new_method_call(bus_name_, kCachePath, kCacheInterface, "GetItems");
+  if (!request) return;
+  bool timed_out = false;
+  Message reply =
+      atspi::call(connection(), request.get(), std::max(timeout_ms_, kCacheTimeoutMs), &timed_out);
+  if (timed_out) responsive_ = false;
+  std::optional<std::vector<CacheItem>> items = read_cache_items(reply.get());
+  if (!items) return;
+  store_cache_items(*items);
+  link_cached_children(*items);
+  cache_loaded_ = true;
+}
+
+void AtspiApp::store_cache_items(std::vector<CacheItem>& items) {
+  for (CacheItem& item : items) {
+    const std::string path = path_in_app(item.object);
+    if (path.empty()) continue;
+    NodeData& data = fresh(node(path));
+    data.name = std::move(item.name);
+    data.description = std::move(item.description);
+    data.role = item.role;
+    data.cached_states = item.states;
+    data.interfaces = std::move(item.interfaces);
+    data.parent = path_in_app(item.parent);
+  }
+}
+
+// Children come as (parent, index) pairs; a parent's list is known only when
+// every index from 0 to its child count arrived. Objects that manage their
+// descendants (large lists and tables) leave them out: those still ask.
+void AtspiApp::link_cached_children(const std::vector<CacheItem>& items) {
+  std::unordered_map<std::string, std::map<std::int32_t, std::string>> found;
+  for (const CacheItem& item : items) {
+    const std::string parent = path_in_app(item.parent);
+    const std::string path = path_in_app(item.object);
+    if (!parent.empty() && !path.empty() && item.index_in_parent >= 0) {
+      found[parent][item.index_in_parent] = path;
+    }
+  }
+  for (const CacheItem& item : items) {
+    const std::string path = path_in_app(item.object);
+    if (path.empty() || item.child_count < 0) continue;
+    if (has_state(item.states, ATSPI_STATE_MANAGES_DESCENDANTS)) continue;
+    const std::map<std::int32_t, std::string>& children = found[path];
+    if (static_cast<std::int32_t>(children.size()) != item.child_count) continue;
+    if (!children.empty() && children.rbegin()->first != item.child_count - 1) continue;
+    std::vector<std::string> ordered;
+    ordered.reserve(children.size());
+    for (const auto& entry : children) ordered.push_back(entry.second);
+    fresh(node(path)).children = std::move(ordered);
+  }
+}
+
+void AtspiApp::prefetch(NodeData& node) {
+  if (!cache_loaded_ || !responsive_) return;
+  prefetch_queue_.push_back(&fresh(node));
+  pump();
+}
+
+int AtspiApp::in_flight() {
+  std::erase_if(prefetch_sent_,
+                [](const PendingReply* reply) { return !reply->in_flight() || reply->completed(); });
+  return static_cast<int>(prefetch_sent_.size());
+}
+
+void AtspiApp::pump() {
+  if (!responsive_) return;
+  drain_incoming(connection());
+  while (!prefetch_queue_.empty() && in_flight() < kPrefetchWindow) {
+    send_prefetch(*prefetch_queue_.front());
+    prefetch_queue_.pop_front();
+  }
+  dbus_connection_flush(connection());
+}
+
+bool AtspiApp::send_ahead(PendingReply& reply, Message request) {
+  if (!request || reply.in_flight()) return false;
+  if (!reply.send(connection(), request.get(), kPrefetchTimeoutMs)) return false;
+  prefetch_sent_.push_back(&reply);
+  return true;
+}
+
+// Sends what the label and frame rules will ask of this element: its extents
+// when it has a label or takes text, and the text and placeholder of a text
+// field. Elements with neither cost nothing.
+void AtspiApp::send_prefetch(NodeData& data) {
+  const bool editable = has_interface(data, kEditableTextInterface);
+  const bool labelled = (data.name && !data.name->empty()) ||
+                        (data.description && !data.description->empty()) || editable;
+  const ObjectRef ref = ref_of(data);
+  if (labelled && !data.extents && has_interface(data, kComponentInterface)) {
+    send_ahead(data.extents_reply, new_extents_call(ref, kCoordScreen));
+  }
+  if (!editable || data.role == ATSPI_ROLE_PASSWORD_TEXT) return;
+  if (!data.text && has_interface(data, kTextInterface)) {
+    send_ahead(data.text_reply, new_text_call(ref));
+  }
+  if (!data.placeholder) send_ahead(data.attributes_reply, new_accessible_call(ref, "GetAttributes"));
+}
+
+}  // namespace tapdeck::atspi

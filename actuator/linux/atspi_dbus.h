@@ -1,0 +1,74 @@
+#pragma once
+
+// Owned libdbus objects and the two ways tapdeck waits for an AT-SPI reply:
+// one request at a time, or many in flight at once (a pipeline), each wait
+// bounded by a deadline of our own rather than libdbus's per-call timeout,
+// which would count the time a request spends queued behind the others.
+
+#include <dbus/dbus.h>
+
+#include <memory>
+#include <string>
+
+namespace tapdeck::atspi {
+
+struct MessageUnref {
+  void operator()(DBusMessage* message) const { dbus_message_unref(message); }
+};
+using Message = std::unique_ptr<DBusMessage, MessageUnref>;
+
+// A connection opened with dbus_connection_open_private: it must be closed
+// before its last reference goes.
+struct PrivateConnectionClose {
+  void operator()(DBusConnection* connection) const {
+    dbus_connection_close(connection);
+    dbus_connection_unref(connection);
+  }
+};
+using PrivateConnection = std::unique_ptr<DBusConnection, PrivateConnectionClose>;
+
+double monotonic_ms();
+
+// A method call message, or null when libdbus rejects a name or runs out of memory.
+Message new_method_call(const std::string& destination, const std::string& path,
+                        const char* interface, const char* member);
+
+// True when `reply` is a method return (not an error, not null).
+bool is_method_return(const Message& reply);
+
+// One request in flight. Owns its pending call; dropping it unanswered
+// cancels the request.
+class PendingReply {
+ public:
+  PendingReply() = default;
+  PendingReply(PendingReply&& other) noexcept;
+  PendingReply& operator=(PendingReply&& other) noexcept;
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+  ~PendingReply();
+
+  // Sends `message`; libdbus gives up after `timeout_ms`. False when it could not be sent.
+  bool send(DBusConnection* connection, DBusMessage* message, int timeout_ms);
+  bool in_flight() const { return pending_ != nullptr; }
+  // True once the reply (or libdbus's own timeout error) has been received.
+  bool completed() const;
+  // Waits until the reply is there or the monotonic clock passes `deadline_ms`.
+  // Returns the reply (an error reply too); null when none came in time, in
+  // which case `*timed_out` is set (a lost connection is no timeout).
+  Message wait(double deadline_ms, bool* timed_out);
+
+ private:
+  void reset();
+
+  DBusConnection* connection_ = nullptr;
+  DBusPendingCall* pending_ = nullptr;
+};
+
+// Reads and dispatches whatever has arrived, without blocking, so that
+// replies to requests sent ahead are noticed.
+void drain_incoming(DBusConnection* connection);
+
+// Sends one request and waits at most `timeout_ms` for its reply.
+Message call(DBusConnection* connection, DBusMessage* message, int timeout_ms, bool* timed_out);
+
+}  // namespace tapdeck::atspi

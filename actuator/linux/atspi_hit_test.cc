@@ -1,0 +1,95 @@
+// The element at a screen point: X says which window is on top there, AT-SPI
+// which element of that window's tree holds the point.
+
+#include <atspi/atspi-constants.h>
+
+#include <cmath>
+
+#include "linux/atspi_desktop.h"
+#include "linux/atspi_node.h"
+
+namespace tapdeck::atspi {
+namespace {
+
+constexpr int kMaxHitDepth = 64;
+
+// The X protocol carries 16-bit coordinates; a point beyond them is on no window.
+std::optional<std::int32_t> pixel_of(double value) {
+  if (!std::isfinite(value)) return std::nullopt;
+  const double pixel = std::floor(value);
+  if (pixel < -32768 || pixel > 32767) return std::nullopt;
+  return static_cast<std::int32_t>(pixel);
+}
+
+// GTK 3 marks what is on screen SHOWING; GTK 4 sets only VISIBLE.
+bool on_screen(AtspiApp& app, std::optional<StateBits> states) {
+  if (!states) return false;
+  return has_state(*states, app.window_relative() ? ATSPI_STATE_VISIBLE : ATSPI_STATE_SHOWING);
+}
+
+bool same_size(const Extents& extents, const ClientWindow& client) {
+  return extents.width == static_cast<std::int32_t>(client.width) &&
+         extents.height == static_cast<std::int32_t>(client.height);
+}
+
+}  // namespace
+
+// Among the application's visible windows: the one titled like the X window,
+// the one of its size where several share the title, or failing a title the
+// one of its size.
+NodeData* AtspiDesktop::frame_for_client(AtspiApp& app, const ClientWindow& client) {
+  const std::vector<std::string>* windows = read_children(app, app.root());
+  if (windows == nullptr) return nullptr;
+  NodeData* titled = nullptr;
+  NodeData* sized = nullptr;
+  for (const std::string& path : *windows) {
+    NodeData& window = app.node(path);
+    if (!has_state(read_live_states(app, window).value_or(0), ATSPI_STATE_VISIBLE)) continue;
+    const std::optional<Extents> extents = read_extents(app, window);
+    const bool size_fits = extents && same_size(*extents, client);
+    if (read_name(app, window) == client.title) {
+      if (titled == nullptr || size_fits) titled = &window;
+      if (size_fits) break;
+    } else if (sized == nullptr && size_fits) {
+      sized = &window;
+    }
+  }
+  return titled != nullptr ? titled : sized;
+}
+
+// GTK 3 answers a hit test with the direct child only, so the test goes down
+// level by level; GTK 4 answers with the deepest element it has created, in
+// window coordinates, and one more step finds nothing deeper.
+NodeData* AtspiDesktop::descend(AtspiApp& app, NodeData& frame, std::int32_t x, std::int32_t y) {
+  const std::uint32_t coord_type = app.window_relative() ? kCoordWindow : kCoordScreen;
+  NodeData* current = &frame;
+  for (int depth = 0; depth < kMaxHitDepth; ++depth) {
+    Message reply = app.call(new_accessible_at_point_call(app.ref_of(*current), x, y, coord_type));
+    const std::optional<ObjectRef> hit = read_object_reply(reply.get());
+    const std::string path = hit ? app.path_in_app(*hit) : "";
+    if (path.empty() || path == current->path) break;
+    NodeData& child = app.node(path);
+    if (!on_screen(app, read_live_states(app, child))) break;
+    current = &child;
+  }
+  return current;
+}
+
+NodeRef AtspiDesktop::element_at(double x, double y) {
+  const std::optional<std::int32_t> px = pixel_of(x);
+  const std::optional<std::int32_t> py = pixel_of(y);
+  if (!x11_ || !px || !py) return {};
+  const std::optional<ClientWindow> client = x11_->client_at(*px, *py);
+  if (!client || client->pid == 0) return {};
+  AtspiApp* app = app_for_pid(client->pid);
+  if (app == nullptr) return {};
+  app->begin_epoch();
+  NodeData* frame = frame_for_client(*app, *client);
+  if (frame == nullptr) return {};
+  if (app->window_relative()) {
+    return NodeRef{app, descend(*app, *frame, *px - client->root_x, *py - client->root_y)};
+  }
+  return NodeRef{app, descend(*app, *frame, *px, *py)};
+}
+
+}  // namespace tapdeck::atspi

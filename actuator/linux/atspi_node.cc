@@ -1,0 +1,160 @@
+#include "linux/atspi_node.h"
+
+#include <atspi/atspi-constants.h>
+
+#include <algorithm>
+
+namespace tapdeck::atspi {
+namespace {
+
+Message ask(AtspiApp& app, NodeData& node, Message (*make)(const ObjectRef&, const char*),
+            const char* what) {
+  return app.call(make(app.ref_of(node), what));
+}
+
+Message ask_property(AtspiApp& app, NodeData& node, const char* property) {
+  return app.call(new_property_get(app.ref_of(node), kAccessibleInterface, property));
+}
+
+// The reply to a request sent ahead, or else to one sent now.
+Message answer(AtspiApp& app, PendingReply& ahead, Message (*make_now)(AtspiApp&, NodeData&),
+               NodeData& node) {
+  if (ahead.in_flight()) return app.wait(ahead);
+  return make_now(app, node);
+}
+
+bool editable_text_field(AtspiApp& app, NodeData& node) {
+  return has_interface(app, node, kEditableTextInterface) &&
+         read_role(app, node) != ATSPI_ROLE_PASSWORD_TEXT;
+}
+
+}  // namespace
+
+std::optional<std::string> read_name(AtspiApp& app, NodeData& node) {
+  app.fresh(node);
+  if (!node.name) node.name = read_string_property(ask_property(app, node, "Name").get());
+  return node.name;
+}
+
+std::optional<std::string> read_description(AtspiApp& app, NodeData& node) {
+  app.fresh(node);
+  if (!node.description) {
+    node.description = read_string_property(ask_property(app, node, "Description").get());
+  }
+  return node.description;
+}
+
+std::optional<std::uint32_t> read_role(AtspiApp& app, NodeData& node) {
+  if (!node.role) node.role = read_uint32_reply(ask(app, node, new_accessible_call, "GetRole").get());
+  return node.role;
+}
+
+std::optional<StateBits> read_live_states(AtspiApp& app, NodeData& node) {
+  app.fresh(node);
+  std::optional<StateBits> states =
+      read_states_reply(ask(app, node, new_accessible_call, "GetState").get());
+  if (states) node.cached_states = states;
+  return states;
+}
+
+std::optional<StateBits> read_states(AtspiApp& app, NodeData& node) {
+  app.fresh(node);
+  if (node.cached_states) return node.cached_states;
+  return read_live_states(app, node);
+}
+
+bool has_interface(AtspiApp& app, NodeData& node, const char* interface) {
+  if (!node.interfaces) {
+    Message reply = ask(app, node, new_accessible_call, "GetInterfaces");
+    DBusMessageIter iter;
+    if (!is_method_return(reply) || !dbus_message_iter_init(reply.get(), &iter)) return false;
+    std::vector<std::string> names;
+    if (dbus_message_iter_get_arg_type(&iter) == DBUS_TYPE_ARRAY) {
+      DBusMessageIter items;
+      dbus_message_iter_recurse(&iter, &items);
+      for (; dbus_message_iter_get_arg_type(&items) == DBUS_TYPE_STRING;
+           dbus_message_iter_next(&items)) {
+        const char* name = nullptr;
+        dbus_message_iter_get_basic(&items, &name);
+        names.emplace_back(name != nullptr ? name : "");
+      }
+    }
+    node.interfaces = std::move(names);
+  }
+  return std::find(node.interfaces->begin(), node.interfaces->end(), interface) !=
+         node.interfaces->end();
+}
+
+std::optional<std::string> read_parent(AtspiApp& app, NodeData& node) {
+  if (!node.parent) {
+    std::optional<ObjectRef> parent = read_object_property(ask_property(app, node, "Parent").get());
+    if (!parent) return std::nullopt;
+    node.parent = app.path_in_app(*parent);
+  }
+  return node.parent;
+}
+
+const std::vector<std::string>* read_children(AtspiApp& app, NodeData& node) {
+  app.fresh(node);
+  if (!node.children) {
+    std::optional<std::vector<ObjectRef>> children =
+        read_object_array_reply(ask(app, node, new_accessible_call, "GetChildren").get());
+    if (!children) return nullptr;
+    std::vector<std::string> paths;
+    for (const ObjectRef& child : *children) {
+      std::string path = app.path_in_app(child);
+      if (!path.empty()) paths.push_back(std::move(path));
+    }
+    node.children = std::move(paths);
+  }
+  return &*node.children;
+}
+
+std::optional<Extents> read_extents(AtspiApp& app, NodeData& node) {
+  app.fresh(node);
+  if (!node.extents) {
+    Message reply = answer(app, node.extents_reply, [](AtspiApp& a, NodeData& n) {
+      return a.call(new_extents_call(a.ref_of(n), kCoordScreen));
+    }, node);
+    node.extents = read_extents_reply(reply.get());
+    app.pump();
+  }
+  return *node.extents;
+}
+
+std::optional<std::string> read_editable_text(AtspiApp& app, NodeData& node) {
+  app.fresh(node);
+  if (!node.text) {
+    if (!editable_text_field(app, node) || !has_interface(app, node, kTextInterface)) {
+      node.text = std::optional<std::string>();
+      return std::nullopt;
+    }
+    Message reply = answer(app, node.text_reply, [](AtspiApp& a, NodeData& n) {
+      return a.call(new_text_call(a.ref_of(n)));
+    }, node);
+    node.text = read_string_reply(reply.get());
+    app.pump();
+  }
+  return *node.text;
+}
+
+std::optional<std::string> read_placeholder(AtspiApp& app, NodeData& node) {
+  app.fresh(node);
+  if (!node.placeholder) {
+    node.placeholder = std::optional<std::string>();
+    if (!editable_text_field(app, node)) return std::nullopt;
+    Message reply = answer(app, node.attributes_reply, [](AtspiApp& a, NodeData& n) {
+      return a.call(new_accessible_call(a.ref_of(n), "GetAttributes"));
+    }, node);
+    std::optional<std::map<std::string, std::string>> attributes =
+        read_string_map_reply(reply.get());
+    if (attributes) {
+      auto found = attributes->find("placeholder-text");
+      if (found != attributes->end()) node.placeholder = found->second;
+    }
+    app.pump();
+  }
+  return *node.placeholder;
+}
+
+}  // namespace tapdeck::atspi
