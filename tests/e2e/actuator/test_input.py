@@ -3,6 +3,7 @@ sees each click, key, shortcut, paste and scroll; every result line is
 checked member by member; nothing is left held down afterwards."""
 
 import json
+import math
 import os
 import signal
 import subprocess
@@ -81,7 +82,8 @@ class InputTests:
         self.assertEqual(line, '{"action":"click","method":"coordinate","matched":false,'
                                f'"x":{x:.2f},"y":{y:.2f},"hit":null}}\n')
         self.app.wait_for("clicked", since=since, widget="ok")
-        self.assertEqual(self.x.pointer()[:2], (round(x), round(y)))
+        # The nearest pixel, halves away from zero (Python's round() would go to even).
+        self.assertEqual(self.x.pointer()[:2], (math.floor(x + 0.5), math.floor(y + 0.5)))
         self.assert_nothing_held()
 
     def test_double_click_is_seen_as_a_double_click(self):
