@@ -11,6 +11,8 @@ struct LineCase {
   bool stops;
 };
 
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
 class StopCommand : public testing::TestWithParam<LineCase> {};
 
 TEST_P(StopCommand, RecognisesOnlyTheWordStop) {

@@ -11,6 +11,8 @@ struct EscapeCase {
   std::string escaped;
 };
 
+void PrintTo(const EscapeCase& c, std::ostream* os) { *os << c.name; }
+
 class EscapeEventText : public testing::TestWithParam<EscapeCase> {};
 
 TEST_P(EscapeEventText, WritesTheTextAsOneJsonStringBody) {

@@ -14,6 +14,8 @@ struct UnavailableCase {
   SimVoiceScenario scenario;
 };
 
+void PrintTo(const UnavailableCase& c, std::ostream* os) { *os << c.name; }
+
 SimVoiceScenario unavailableRecognizer() {
   SimVoiceScenario scenario;
   scenario.recognizers["en-US"].available = false;
@@ -70,6 +72,8 @@ struct OnDeviceCase {
   const char* logLine;
   const char* requirement;
 };
+
+void PrintTo(const OnDeviceCase& c, std::ostream* os) { *os << c.requirement; }
 
 class OnDeviceRecognition : public testing::TestWithParam<OnDeviceCase> {};
 
@@ -144,6 +148,8 @@ struct ErrorCase {
   VoiceError error;
   bool reported;
 };
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
 
 class RecognitionErrors : public testing::TestWithParam<ErrorCase> {};
 

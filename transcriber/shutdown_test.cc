@@ -71,6 +71,8 @@ struct FinalCase {
   Events events;
 };
 
+void PrintTo(const FinalCase& c, std::ostream* os) { *os << c.name; }
+
 class FinalLine : public testing::TestWithParam<FinalCase> {};
 
 // Stop at 2.0 s: the recognizer has until 2.5 s to deliver its final result.
@@ -115,6 +117,8 @@ struct LateErrorCase {
   SimRecognitionStep step;
   Events events;
 };
+
+void PrintTo(const LateErrorCase& c, std::ostream* os) { *os << c.name; }
 
 class ErrorsDuringShutdown : public testing::TestWithParam<LateErrorCase> {};
 

@@ -15,6 +15,8 @@ struct LanguageCase {
   std::string language;
 };
 
+void PrintTo(const LanguageCase& c, std::ostream* os) { *os << c.name; }
+
 class StartupLanguage : public testing::TestWithParam<LanguageCase> {};
 
 TEST_P(StartupLanguage, TakesTheFirstArgumentAsItIs) {
@@ -93,6 +95,8 @@ struct OwnershipCase {
   SimVoiceScenario scenario;
   std::vector<std::string> arguments;
 };
+
+void PrintTo(const OwnershipCase& c, std::ostream* os) { *os << c.name; }
 
 SimVoiceScenario withEngineFailure() {
   SimVoiceScenario scenario = stoppedAt(1.0);
