@@ -27,22 +27,26 @@ double seconds(clockid_t clock) {
   return now.tv_sec + now.tv_nsec / 1e9;
 }
 
-long current_rss_kb() {
+// VmHWM, not getrusage's ru_maxrss: the latter survives exec and would
+// report the launching process's peak.
+long status_kb(const char* field) {
   FILE* status = std::fopen("/proc/self/status", "r");
   if (!status) return -1;
   char line[256];
   long kb = -1;
+  std::size_t length = std::strlen(field);
   while (std::fgets(line, sizeof line, status)) {
-    if (std::strncmp(line, "VmRSS:", 6) == 0) kb = std::strtol(line + 6, nullptr, 10);
+    if (std::strncmp(line, field, length) == 0) kb = std::strtol(line + length, nullptr, 10);
   }
   std::fclose(status);
   return kb;
 }
 
-long peak_rss_kb() {
+double user_and_system_seconds(double* system) {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
+  *system = usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+  return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6;
 }
 
 // Returns false when the poll did not find the window.
@@ -52,18 +56,23 @@ int measure(const char* mode, long polls, const Poll& poll) {
   for (int i = 0; i < 100; ++i) poll();  // connect, intern, settle caches
   long rss_early = 0;
   long misses = 0;
+  double system_start = 0, system_end = 0;
+  double user_start = user_and_system_seconds(&system_start);
   double wall_start = seconds(CLOCK_MONOTONIC);
   double cpu_start = seconds(CLOCK_PROCESS_CPUTIME_ID);
   for (long i = 0; i < polls; ++i) {
     if (!poll()) ++misses;
-    if (i == 1000) rss_early = current_rss_kb();
+    if (i == 1000) rss_early = status_kb("VmRSS:");
   }
   double cpu = seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu_start;
   double wall = seconds(CLOCK_MONOTONIC) - wall_start;
-  std::printf("%-5s polls=%ld cpu_us_per_poll=%.2f wall_us_per_poll=%.2f "
-              "rss_kb_after_1000=%ld rss_kb_at_end=%ld peak_rss_kb=%ld misses=%ld\n",
-              mode, polls, cpu / polls * 1e6, wall / polls * 1e6, rss_early, current_rss_kb(),
-              peak_rss_kb(), misses);
+  double user = user_and_system_seconds(&system_end) - user_start;
+  double system = system_end - system_start;
+  std::printf("%-5s polls=%ld cpu_us_per_poll=%.2f (user %.2f, system %.2f) "
+              "wall_us_per_poll=%.2f rss_kb_after_1000=%ld rss_kb_at_end=%ld peak_rss_kb=%ld "
+              "misses=%ld\n",
+              mode, polls, cpu / polls * 1e6, user / polls * 1e6, system / polls * 1e6,
+              wall / polls * 1e6, rss_early, status_kb("VmRSS:"), status_kb("VmHWM:"), misses);
   return misses == 0 ? 0 : 1;
 }
 
