@@ -90,8 +90,7 @@ int run_smart_command(ActuatorPlatform& platform, const char* const* argv) {
   }
   double x = 0, y = 0;
   if (!read_point(argv, &x, &y)) return reject(platform, "invalid coordinates\n");
-  return run_smart_action(platform, command->kind, command->action, command->pause, x, y,
-                          argv[4]);
+  return run_smart_action(platform, command->kind, command->action, command->pause, x, y, argv[4]);
 }
 
 constexpr std::array<Command, 9> commands = {{

@@ -48,7 +48,8 @@ TEST_P(CommandLineTest, StatusAndStreams) {
 INSTANTIATE_TEST_SUITE_P(
     Commands, CommandLineTest,
     ::testing::Values(
-        CommandCase{{}, 2, "", kUsage}, CommandCase{{"click", "1", "2", "3", "4", "5"}, 2, "", kUsage},
+        CommandCase{{}, 2, "", kUsage},
+        CommandCase{{"click", "1", "2", "3", "4", "5"}, 2, "", kUsage},
         // Each word is valid only with its own operand count; surplus operands are an error.
         CommandCase{{"click", "1", "2", "3"}, 2, "", kUsage},
         CommandCase{{"click", "5"}, 2, "", kUsage},
@@ -101,8 +102,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SimActuatorTest, ClickPostsTheOperandsUnrounded) {
   EXPECT_EQ(run({"click", "100.004", "7.005"}), 0);
-  EXPECT_EQ(posted(), (std::vector<std::string>{"0 move 100.004,7.005", "30000 down 100.004,7.005 click 1",
-                                                "65000 up 100.004,7.005 click 1"}));
+  EXPECT_EQ(posted(),
+            (std::vector<std::string>{"0 move 100.004,7.005", "30000 down 100.004,7.005 click 1",
+                                      "65000 up 100.004,7.005 click 1"}));
 }
 
 TEST_F(SimActuatorTest, ClickWhoseEventFailsWritesNothingAndExitsOne) {
@@ -122,8 +124,9 @@ TEST_F(SimActuatorTest, SmartCommandsHandTheirKindActionAndPause) {
     const char* action;
     std::size_t events;
   };
-  for (const Smart& smart : {Smart{"smart-click", "click", 3}, Smart{"smart-double-click", "double_click", 5},
-                             Smart{"smart-move", "move", 1}, Smart{"smart-locate", "locate", 0}}) {
+  for (const Smart& smart :
+       {Smart{"smart-click", "click", 3}, Smart{"smart-double-click", "double_click", 5},
+        Smart{"smart-move", "move", 1}, Smart{"smart-locate", "locate", 0}}) {
     sim.output.clear();
     sim.sim_events.posted.clear();
     EXPECT_EQ(run({smart.word, "3", "4", "OK"}), 0) << smart.word;

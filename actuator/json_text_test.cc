@@ -26,7 +26,7 @@ TEST(WriteJsonStringTest, EscapesControlBytesAndKeepsEverythingElse) {
       {"é 搜索 😀", "\"é 搜索 😀\""},
       {"", "\"\""},
       {std::string("cut\0here", 8), "\"cut\""},  // the text ends at its first zero byte
-      {"bad \xff byte", "\"\""},                // not convertible: the empty string
+      {"bad \xff byte", "\"\""},                 // not convertible: the empty string
       {"lone \xed\xa0\x80 surrogate", "\"\""},
   };
   for (const EscapeCase& c : cases) EXPECT_EQ(json(c.text), c.written);
@@ -44,10 +44,13 @@ TEST(WriteJsonNumberTest, FormatsFiniteValuesAndWritesNullOtherwise) {
     double value;
     const char* written;
   };
-  const NumberCase cases[] = {{"%.2f", 100.004, "100.00"}, {"%.2f", -0.5, "-0.50"},
+  const NumberCase cases[] = {{"%.2f", 100.004, "100.00"},
+                              {"%.2f", -0.5, "-0.50"},
                               {"%.2f", 1e20, "100000000000000000000.00"},
-                              {"%.0f", 2.5, "2"},         {"%.0f", -2.5, "-2"},
-                              {"%.2f", NAN, "null"},      {"%.2f", -INFINITY, "null"}};
+                              {"%.0f", 2.5, "2"},
+                              {"%.0f", -2.5, "-2"},
+                              {"%.2f", NAN, "null"},
+                              {"%.2f", -INFINITY, "null"}};
   for (const NumberCase& c : cases) {
     std::string out;
     write_json_number(out, c.format, c.value);

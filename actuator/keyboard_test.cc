@@ -18,11 +18,24 @@ TEST(ShortcutKeyCodeTest, LooksNamesUpExactly) {
     const char* name;
     std::optional<std::uint16_t> code;
   };
-  const KeyCase cases[] = {{"A", 0},          {"Z", 6},     {"0", 29},        {"9", 25},
-                           {"ENTER", 36},     {"DELETE", 117}, {"BACKSPACE", 51}, {"ESC", 53},
-                           {"PAGEDOWN", 121}, {"F1", 122},  {"F13", 105},     {"F20", 90},
-                           {"a", std::nullopt}, {"enter", std::nullopt}, {"F21", std::nullopt},
-                           {"META", std::nullopt}, {"", std::nullopt}, {"ENTER ", std::nullopt}};
+  const KeyCase cases[] = {{"A", 0},
+                           {"Z", 6},
+                           {"0", 29},
+                           {"9", 25},
+                           {"ENTER", 36},
+                           {"DELETE", 117},
+                           {"BACKSPACE", 51},
+                           {"ESC", 53},
+                           {"PAGEDOWN", 121},
+                           {"F1", 122},
+                           {"F13", 105},
+                           {"F20", 90},
+                           {"a", std::nullopt},
+                           {"enter", std::nullopt},
+                           {"F21", std::nullopt},
+                           {"META", std::nullopt},
+                           {"", std::nullopt},
+                           {"ENTER ", std::nullopt}};
   for (const KeyCase& c : cases) EXPECT_EQ(shortcut_key_code(c.name), c.code) << c.name;
 }
 
@@ -48,21 +61,17 @@ const std::string k127 = "META" + std::string(122, '+') + "C";
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, ReadShortcutTest,
-    ::testing::Values(ShortcutCase{"META+C", 8, 0x100000}, ShortcutCase{"C+META", 8, 0x100000},
-                      ShortcutCase{"META+SHIFT+Z", 6, 0x120000},
-                      ShortcutCase{"META+META+Z", 6, 0x100000},
-                      ShortcutCase{"CTRL+ALT+SHIFT+META+F20", 90, 0x1E0000},
-                      ShortcutCase{"META++C", 8, 0x100000}, ShortcutCase{"+META+C+", 8, 0x100000},
-                      ShortcutCase{k127, 8, 0x100000},
-                      ShortcutCase{k127.substr(0, 4) + "+" + k127.substr(4), std::nullopt, 0},
-                      ShortcutCase{"", std::nullopt, 0}, ShortcutCase{"C", std::nullopt, 0},
-                      ShortcutCase{"META", std::nullopt, 0},
-                      ShortcutCase{"META+C+V", std::nullopt, 0},
-                      ShortcutCase{"META+c", std::nullopt, 0},
-                      ShortcutCase{"meta+C", std::nullopt, 0},
-                      ShortcutCase{"+++", std::nullopt, 0},
-                      ShortcutCase{"META+CMD+C", std::nullopt, 0},
-                      ShortcutCase{"META C", std::nullopt, 0}));
+    ::testing::Values(
+        ShortcutCase{"META+C", 8, 0x100000}, ShortcutCase{"C+META", 8, 0x100000},
+        ShortcutCase{"META+SHIFT+Z", 6, 0x120000}, ShortcutCase{"META+META+Z", 6, 0x100000},
+        ShortcutCase{"CTRL+ALT+SHIFT+META+F20", 90, 0x1E0000}, ShortcutCase{"META++C", 8, 0x100000},
+        ShortcutCase{"+META+C+", 8, 0x100000}, ShortcutCase{k127, 8, 0x100000},
+        ShortcutCase{k127.substr(0, 4) + "+" + k127.substr(4), std::nullopt, 0},
+        ShortcutCase{"", std::nullopt, 0}, ShortcutCase{"C", std::nullopt, 0},
+        ShortcutCase{"META", std::nullopt, 0}, ShortcutCase{"META+C+V", std::nullopt, 0},
+        ShortcutCase{"META+c", std::nullopt, 0}, ShortcutCase{"meta+C", std::nullopt, 0},
+        ShortcutCase{"+++", std::nullopt, 0}, ShortcutCase{"META+CMD+C", std::nullopt, 0},
+        ShortcutCase{"META C", std::nullopt, 0}));
 
 class KeyboardTest : public SimActuatorTest {
  protected:

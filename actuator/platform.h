@@ -114,8 +114,7 @@ struct AccessibilityService {
   // Reads the attribute `name` (one of the kAX* names) of `element`. `*value` is set to null
   // first. True on success with a non-null *value; on failure *value may still hold a value,
   // which the caller releases too.
-  virtual bool copy_attribute_value(ElementRef element, std::string_view name,
-                                    ValueRef* value) = 0;
+  virtual bool copy_attribute_value(ElementRef element, std::string_view name, ValueRef* value) = 0;
   // The kind of a value.
   virtual ValueKind value_kind(ValueRef value) = 0;
   // The UTF-8 text of a string value; false for other kinds. The text may be invalid UTF-8

@@ -22,8 +22,8 @@ TEST_F(PointerTest, EachKindPostsItsSequenceWithItsPauses) {
     Events events;
   };
   const KindCase cases[] = {
-      {POINTER_CLICK, {"0 move 5.500,6.000", "30000 down 5.500,6.000 click 1",
-                       "65000 up 5.500,6.000 click 1"}},
+      {POINTER_CLICK,
+       {"0 move 5.500,6.000", "30000 down 5.500,6.000 click 1", "65000 up 5.500,6.000 click 1"}},
       {POINTER_DOUBLE_CLICK,
        {"0 move 5.500,6.000", "30000 down 5.500,6.000 click 1", "65000 up 5.500,6.000 click 1",
         "135000 down 5.500,6.000 click 2", "170000 up 5.500,6.000 click 2"}},
@@ -60,9 +60,9 @@ TEST_F(PointerTest, ScrollRoundsTheWheelDeltaButReportsTheOperand) {
     const char* reported;
   };
   const ScrollCase cases[] = {
-      {2.5, 3, "2"},          // llround goes away from zero, printf to even
+      {2.5, 3, "2"},  // llround goes away from zero, printf to even
       {-2.5, -3, "-2"},
-      {0.3, 0, "0"},          // passes the zero test, posts a zero delta
+      {0.3, 0, "0"},  // passes the zero test, posts a zero delta
       {-120.4, -120, "-120"},
       {3e9, std::numeric_limits<std::int32_t>::max(), "3000000000"},  // never wraps around
       {-3e9, std::numeric_limits<std::int32_t>::min(), "-3000000000"},

@@ -43,8 +43,8 @@ void write_frame_member(std::string& out, const Rect& frame) {
 void write_hit_member(AccessibilityService& ax, ElementRef system_wide, double x, double y,
                       std::string& out) {
   out += "\"hit\":";
-  OwnedElement hit(ax, ax.copy_element_at_position(system_wide, static_cast<float>(x),
-                                                   static_cast<float>(y)));
+  OwnedElement hit(
+      ax, ax.copy_element_at_position(system_wide, static_cast<float>(x), static_cast<float>(y)));
   if (hit) {
     write_element_json(ax, hit.get(), out);
   } else {

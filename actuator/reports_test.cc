@@ -66,7 +66,8 @@ TEST_F(ReportsTest, MissingLabelFallsBackToTheDirectParentOnly) {
 
   desk().set_attribute(button, kAXParent, SimAttribute{true, SimValue::number()});
   EXPECT_EQ(element_json(button), "{\"role\":\"AXButton\",\"label\":\"\"}");
-  desk().set_attribute(button, kAXParent, SimAttribute::failure_with(SimValue::of_element(toolbar)));
+  desk().set_attribute(button, kAXParent,
+                       SimAttribute::failure_with(SimValue::of_element(toolbar)));
   EXPECT_EQ(element_json(button), "{\"role\":\"AXButton\",\"label\":\"\"}")
       << "a value that comes with a failed read is not used";
 }

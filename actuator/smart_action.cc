@@ -16,9 +16,9 @@ namespace {
 constexpr int kMaxWalkSteps = 38;
 
 constexpr std::array<std::string_view, 21> keywords = {
-    "输入框", "搜索框", "文本框", "输入栏", "搜索栏", "文字框", "輸入框",
-    "搜尋框", "文字欄", "搜索欄", "搜尋欄", "input", "textbox", "text box",
-    "text field", "search box", "search field", "search bar", "입력", "검색창", "텍스트 필드"};
+    "输入框",     "搜索框",     "文本框",       "输入栏",     "搜索栏", "文字框",  "輸入框",
+    "搜尋框",     "文字欄",     "搜索欄",       "搜尋欄",     "input",  "textbox", "text box",
+    "text field", "search box", "search field", "search bar", "입력",   "검색창",  "텍스트 필드"};
 
 OwnedElement copy_element_attribute(AccessibilityService& ax, ElementRef element,
                                     std::string_view name) {
@@ -33,8 +33,8 @@ OwnedElement copy_element_attribute(AccessibilityService& ax, ElementRef element
 // AXWindow attribute of where it stopped decides.
 OwnedElement copy_window_under_point(AccessibilityService& ax, ElementRef system_wide, double x,
                                      double y) {
-  OwnedElement current(ax, ax.copy_element_at_position(system_wide, static_cast<float>(x),
-                                                       static_cast<float>(y)));
+  OwnedElement current(
+      ax, ax.copy_element_at_position(system_wide, static_cast<float>(x), static_cast<float>(y)));
   if (!current) return OwnedElement();
   for (int step = 0;; ++step) {
     if (copy_string_attribute(ax, current.get(), kAXRole) == "AXWindow") return current;
@@ -67,8 +67,7 @@ void search_windows(ActuatorPlatform& platform, ElementRef system_wide, SearchRu
 }
 
 // The line of a run that could not reach the Accessibility service at all.
-void write_coordinate_fallback(ActuatorPlatform& platform, const char* action, double x,
-                               double y) {
+void write_coordinate_fallback(ActuatorPlatform& platform, const char* action, double x, double y) {
   std::string line = "{\"action\":\"";
   line += action;
   line += "\",\"method\":\"coordinate\",\"matched\":false,\"x\":";
@@ -88,8 +87,8 @@ int act_and_report(ActuatorPlatform& platform, ElementRef system_wide, pointer_k
   if (pause) platform.sleep_microseconds(kPauseBeforeSmartReportUs);
   std::string line;
   write_result(platform.accessibility(), system_wide, action,
-               frame != nullptr ? "accessibility" : "coordinate", frame != nullptr ? 1 : 0,
-               frame, run.nearby, x, y, line);
+               frame != nullptr ? "accessibility" : "coordinate", frame != nullptr ? 1 : 0, frame,
+               run.nearby, x, y, line);
   platform.write_output(line);
   return 0;
 }
@@ -104,8 +103,8 @@ bool target_wants_text_input(std::string_view target) {
   return false;
 }
 
-int run_smart_action(ActuatorPlatform& platform, pointer_kind kind, const char* action,
-                     bool pause, double x, double y, const char* target) {
+int run_smart_action(ActuatorPlatform& platform, pointer_kind kind, const char* action, bool pause,
+                     double x, double y, const char* target) {
   AccessibilityService& ax = platform.accessibility();
   OwnedElement system_wide(ax, ax.create_system_wide_element());
   if (!system_wide) {

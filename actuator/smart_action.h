@@ -17,7 +17,7 @@ bool target_wants_text_input(std::string_view target);
 // window, for the element that matches `target` best and performs `kind` at its centre, or
 // at (x, y) when nothing matches; writes the result line. 0 when a line was written, 1 when
 // the pointer action failed (nothing written).
-int run_smart_action(ActuatorPlatform& platform, pointer_kind kind, const char* action,
-                     bool pause, double x, double y, const char* target);
+int run_smart_action(ActuatorPlatform& platform, pointer_kind kind, const char* action, bool pause,
+                     double x, double y, const char* target);
 
 }  // namespace tapdeck

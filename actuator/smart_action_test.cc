@@ -18,9 +18,10 @@ Rect box(double x, double y, double width, double height) {
 
 TEST(TargetWantsTextInputTest, AnyKeywordAnywhereIgnoringCase) {
   for (const char* keyword :
-       {"输入框", "搜索框", "文本框", "输入栏", "搜索栏", "文字框", "輸入框", "搜尋框", "文字欄",
-        "搜索欄", "搜尋欄", "input", "textbox", "text box", "text field", "search box",
-        "search field", "search bar", "입력", "검색창", "텍스트 필드"}) {
+       {"输入框",  "搜索框",   "文本框",     "输入栏",     "搜索栏",       "文字框",
+        "輸入框",  "搜尋框",   "文字欄",     "搜索欄",     "搜尋欄",       "input",
+        "textbox", "text box", "text field", "search box", "search field", "search bar",
+        "입력",    "검색창",   "텍스트 필드"}) {
     EXPECT_TRUE(target_wants_text_input(keyword)) << keyword;
   }
   for (const char* target : {"Search Field", "the input area", "搜索框里", "INPUT", "Inputs"}) {

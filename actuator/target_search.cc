@@ -10,8 +10,8 @@
 namespace tapdeck {
 namespace {
 
-constexpr std::array<std::string_view, 5> match_attributes = {
-    kAXTitle, kAXDescription, kAXHelp, kAXValue, kAXPlaceholderValue};
+constexpr std::array<std::string_view, 5> match_attributes = {kAXTitle, kAXDescription, kAXHelp,
+                                                              kAXValue, kAXPlaceholderValue};
 
 constexpr std::array<std::string_view, 4> text_input_roles = {"AXTextField", "AXTextArea",
                                                               "AXComboBox", "AXSearchField"};
@@ -157,8 +157,8 @@ void consider_nearby(ExaminedElement& examined, SearchRun& run) {
 
 // Appends the element's children in order, but only as many as the budget can still
 // examine: later queue entries would never be reached.
-void append_children(AccessibilityService& ax, ElementRef element,
-                     std::vector<OwnedElement>& queue, std::size_t queue_limit) {
+void append_children(AccessibilityService& ax, ElementRef element, std::vector<OwnedElement>& queue,
+                     std::size_t queue_limit) {
   ValueRef raw = nullptr;
   const bool ok = ax.copy_attribute_value(element, kAXChildren, &raw);
   OwnedValue children(ax, raw);

@@ -79,7 +79,7 @@ TEST_F(SearchTreeTest, MatchTestLooksBothWaysIgnoringCase) {
       {"Send message", kAXTitle, "Send", true},  // the text occurs in the target
       {"A1", kAXTitle, "A", false},              // ... but one unit is too short
       {"é1", kAXTitle, "É", false},
-      {"x😀", kAXTitle, "😀", true},              // two UTF-16 units
+      {"x😀", kAXTitle, "😀", true},  // two UTF-16 units
       {"A", kAXTitle, "A", true},
       {"save", kAXTitle, "Save file", true},
       {"ΟΔΟΣ", kAXDescription, "οδος", true},
@@ -194,7 +194,7 @@ TEST_F(SearchTreeTest, NearbyKeepsSmallCloseLabelledElements) {
   desk().add(window, "AXButton", "Tall", box(0, 0, 10, 141));
   desk().add(window, "AXButton", "High", box(0, 0, 10, 140));
   desk().add(window, "AXButton", "Far", box(260, 0, 0, 0));
-  desk().add(window, "AXButton", "Edge", box(255, -5, 10, 10));   // centre exactly 260 away
+  desk().add(window, "AXButton", "Edge", box(255, -5, 10, 10));  // centre exactly 260 away
   desk().add(window, "AXButton", "Beyond", box(256, -5, 10, 10));
   desk().add(window, "AXButton", sixty, box(0, 0, 10, 10));
   desk().add(window, "AXButton", sixty + "y", box(0, 0, 10, 10));
@@ -211,8 +211,7 @@ TEST_F(SearchTreeTest, NearbyKeepsSmallCloseLabelledElements) {
 TEST_F(SearchTreeTest, NinthLabelReplacesTheFarthestOnlyWhenStrictlyNearer) {
   const double distances[] = {100, 30, 200, 50, 200, 60, 70, 80};
   for (int i = 0; i < 8; ++i) {
-    desk().add(window, "AXButton", "L" + std::to_string(i),
-               box(distances[i] - 5, -5, 10, 10));
+    desk().add(window, "AXButton", "L" + std::to_string(i), box(distances[i] - 5, -5, 10, 10));
   }
   desk().add(window, "AXButton", "Same", box(195, -5, 10, 10));  // 200: not strictly nearer
   desk().add(window, "AXButton", "Near", box(5, -5, 10, 10));    // replaces slot 2, not 4
@@ -275,9 +274,9 @@ TEST_F(SearchTreeTest, ChildrenThatAreNotElementsAreSkipped) {
   const int group = desk().add(window, "AXGroup", "", box(0, 0, 100, 100));
   const int first = desk().add(group, "AXButton", "Alpha", box(0, 0, 10, 10));
   const int second = desk().add(group, "AXButton", "Beta", box(0, 0, 10, 10));
-  desk().set_attribute(group, kAXChildren,
-                       SimAttribute{true, SimValue::array({kSimNullMember, first,
-                                                           kSimNotElementMember, second})});
+  desk().set_attribute(
+      group, kAXChildren,
+      SimAttribute{true, SimValue::array({kSimNullMember, first, kSimNotElementMember, second})});
   EXPECT_EQ(chosen(search("Beta", 0, 0)), second);
 
   desk().set_attribute(group, kAXChildren, SimAttribute::failure_with(SimValue::array({second})));

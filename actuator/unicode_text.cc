@@ -78,8 +78,8 @@ std::size_t utf16_length(std::string_view utf8) {
 std::u32string fold_case(std::string_view utf8) {
   std::u32string folded = decode_lossy(utf8);
   for (char32_t& code_point : folded) {
-    code_point = static_cast<char32_t>(u_foldCase(static_cast<UChar32>(code_point),
-                                                  U_FOLD_CASE_DEFAULT));
+    code_point =
+        static_cast<char32_t>(u_foldCase(static_cast<UChar32>(code_point), U_FOLD_CASE_DEFAULT));
   }
   return folded;
 }

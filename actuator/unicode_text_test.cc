@@ -10,8 +10,8 @@ TEST(Utf16LengthTest, CountsCodeUnits) {
     const char* text;
     std::size_t units;
   };
-  const LengthCase cases[] = {{"", 0},     {"A", 1},      {"é", 1},         {"搜索框", 3},
-                              {"😀", 2},   {"a😀b", 4},   {"\xff", 1},      {"ab\xc3", 3}};
+  const LengthCase cases[] = {{"", 0},  {"A", 1},   {"é", 1},    {"搜索框", 3},
+                              {"😀", 2}, {"a😀b", 4}, {"\xff", 1}, {"ab\xc3", 3}};
   for (const LengthCase& c : cases) EXPECT_EQ(utf16_length(c.text), c.units) << c.text;
 }
 

@@ -5,7 +5,9 @@
 namespace tapdeck {
 namespace {
 
-std::uintptr_t token_of(const void* ref) { return reinterpret_cast<std::uintptr_t>(ref); }
+std::uintptr_t token_of(const void* ref) {
+  return reinterpret_cast<std::uintptr_t>(ref);
+}
 
 }  // namespace
 
@@ -146,7 +148,8 @@ const SimValue* SimAccessibilityService::lookup(ValueRef value) {
 void SimAccessibilityService::record(int element, std::string what) {
   requests.push_back(SimRequest{element, std::move(what)});
   clock_.now_us += request_cost_us;
-  if (element >= 0 && element < desktop.size()) clock_.now_us += desktop.node(element).request_cost_us;
+  if (element >= 0 && element < desktop.size())
+    clock_.now_us += desktop.node(element).request_cost_us;
 }
 
 }  // namespace tapdeck

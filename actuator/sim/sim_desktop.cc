@@ -52,9 +52,13 @@ SimValue SimValue::of_size(double width, double height) {
   return value;
 }
 
-SimValue SimValue::number() { return SimValue{}; }
+SimValue SimValue::number() {
+  return SimValue{};
+}
 
-SimDesktop::SimDesktop() { nodes_.emplace_back(); }
+SimDesktop::SimDesktop() {
+  nodes_.emplace_back();
+}
 
 int SimDesktop::add(int parent, std::string_view role, std::string_view title,
                     std::optional<Rect> frame) {
@@ -62,7 +66,8 @@ int SimDesktop::add(int parent, std::string_view role, std::string_view title,
   SimNode node;
   node.parent = parent;
   node.frame = frame;
-  node.attributes.emplace(std::string(kAXRole), SimAttribute{true, SimValue::string(std::string(role))});
+  node.attributes.emplace(std::string(kAXRole),
+                          SimAttribute{true, SimValue::string(std::string(role))});
   if (!title.empty()) {
     node.attributes.emplace(std::string(kAXTitle),
                             SimAttribute{true, SimValue::string(std::string(title))});

@@ -50,7 +50,7 @@ class SimActuatorTest : public ::testing::Test {
     } else if (event.kind == SimEventKind::scroll) {
       std::snprintf(text, sizeof text, "%s scroll %d", time.c_str(), event.scroll_delta);
     } else {
-      const char* type = event.mouse_type == MouseEventType::mouse_moved     ? "move"
+      const char* type = event.mouse_type == MouseEventType::mouse_moved       ? "move"
                          : event.mouse_type == MouseEventType::left_mouse_down ? "down"
                                                                                : "up";
       std::snprintf(text, sizeof text, "%s %s %.3f,%.3f", time.c_str(), type, event.x, event.y);
