@@ -6,7 +6,9 @@
 namespace tovra_voice {
 namespace {
 
-bool isAsciiSpaceOrBreak(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isAsciiSpaceOrBreak(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 // The multi-byte white space and line-break characters, as UTF-8.
 constexpr std::array<std::string_view, 19> kWideSpaces = {
@@ -52,6 +54,8 @@ std::string normalizeControlLine(std::string_view line) {
   return lowered;
 }
 
-bool isStopCommand(std::string_view line) { return normalizeControlLine(line) == "stop"; }
+bool isStopCommand(std::string_view line) {
+  return normalizeControlLine(line) == "stop";
+}
 
 }  // namespace tovra_voice

@@ -24,8 +24,7 @@ void VoiceCLI::startRecording(const std::string& language) {
     scheduleTermination();
     return;
   }
-  std::shared_ptr<SpeechAudioBufferRecognitionRequest> request =
-      platform_.makeRecognitionRequest();
+  std::shared_ptr<SpeechAudioBufferRecognitionRequest> request = platform_.makeRecognitionRequest();
   recognitionRequest.store(request);
   request->setShouldReportPartialResults(true);
   bool onDevice = speechRecognizer->supportsOnDeviceRecognition();
@@ -93,6 +92,8 @@ void VoiceCLI::showRecognitionResult(const SpeechRecognitionResult& result) {
 
 // Results only come from a task, which only exists with a request; the
 // request is cleared by the shutdown step alone.
-bool VoiceCLI::recognitionShutDown() const { return recognitionRequest.load() == nullptr; }
+bool VoiceCLI::recognitionShutDown() const {
+  return recognitionRequest.load() == nullptr;
+}
 
 }  // namespace tovra_voice

@@ -14,7 +14,9 @@ struct UnavailableCase {
   SimVoiceScenario scenario;
 };
 
-void PrintTo(const UnavailableCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const UnavailableCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 SimVoiceScenario unavailableRecognizer() {
   SimVoiceScenario scenario;
@@ -50,14 +52,14 @@ TEST(StartRecording, SetsUpRecognizerRequestAndTapBeforeStarting) {
   std::vector<std::string> calls;
   for (const SimJournalEntry& entry : run.platform->world().journal())
     if (entry.time == 0 && !entry.what.starts_with("stderr")) calls.push_back(entry.what);
-  EXPECT_EQ(calls, (std::vector<std::string>{
-                       "makeAudioEngine", "launch", "authorizationStatus",
-                       "makeSpeechRecognizer zh-CN", "setDefaultTaskHint 1", "isAvailable",
-                       "makeRecognitionRequest", "setShouldReportPartialResults true",
-                       "setRequiresOnDeviceRecognition true", "outputFormatForBus 0",
-                       "installTapOnBus 0 1024 16000Hz", "prepare", "start",
-                       "stdout " + event("started", ""), "recognitionTask buffered=0",
-                       "recognitionTask returned", "dispatchBackground"}));
+  EXPECT_EQ(calls,
+            (std::vector<std::string>{
+                "makeAudioEngine", "launch", "authorizationStatus", "makeSpeechRecognizer zh-CN",
+                "setDefaultTaskHint 1", "isAvailable", "makeRecognitionRequest",
+                "setShouldReportPartialResults true", "setRequiresOnDeviceRecognition true",
+                "outputFormatForBus 0", "installTapOnBus 0 1024 16000Hz", "prepare", "start",
+                "stdout " + event("started", ""), "recognitionTask buffered=0",
+                "recognitionTask returned", "dispatchBackground"}));
 }
 
 TEST(StartRecording, TapTakesTheInputNodesFormat) {
@@ -73,7 +75,9 @@ struct OnDeviceCase {
   const char* requirement;
 };
 
-void PrintTo(const OnDeviceCase& c, std::ostream* os) { *os << c.requirement; }
+void PrintTo(const OnDeviceCase& c, std::ostream* os) {
+  *os << c.requirement;
+}
 
 class OnDeviceRecognition : public testing::TestWithParam<OnDeviceCase> {};
 
@@ -116,9 +120,9 @@ TEST(Results, PartialsCarryTheWholeTextAndTheFinalEndsIt) {
   scenario.recognition = {at(1.0).partialResult("你"), at(1.2).partialResult("你好"),
                           at(1.4).partialResult("你好世"), at(1.6).finalResult("你好世界")};
   VoiceRun run = runVoice(scenario);
-  EXPECT_EQ(run.events(), (Events{event("started", ""), event("partial", "你"),
-                                  event("partial", "你好"), event("partial", "你好世"),
-                                  event("final", "你好世界")}))
+  EXPECT_EQ(run.events(),
+            (Events{event("started", ""), event("partial", "你"), event("partial", "你好"),
+                    event("partial", "你好世"), event("final", "你好世界")}))
       << "no fallback final once the recognizer's own was written";
 }
 
@@ -138,9 +142,8 @@ TEST(Results, ResultsAfterAFinalAreStillWritten) {
   scenario.recognition = {at(1.0).finalResult("one"), at(1.5).partialResult("one two"),
                           at(2.0).finalResult("one two three")};
   VoiceRun run = runVoice(scenario);
-  EXPECT_EQ(run.events(),
-            (Events{event("started", ""), event("final", "one"), event("partial", "one two"),
-                    event("final", "one two three")}));
+  EXPECT_EQ(run.events(), (Events{event("started", ""), event("final", "one"),
+                                  event("partial", "one two"), event("final", "one two three")}));
 }
 
 struct ErrorCase {
@@ -149,7 +152,9 @@ struct ErrorCase {
   bool reported;
 };
 
-void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class RecognitionErrors : public testing::TestWithParam<ErrorCase> {};
 
@@ -173,9 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {"kAFAssistantErrorDomain", 203, "Retry", "Error Domain=... Code=203"},
                   true},
         ErrorCase{"OtherDomainSameCode", {"kLSRErrorDomain", 216, "Busy", "Busy (216)"}, true},
-        ErrorCase{"DomainDiffersInCase",
-                  {"kafassistanterrordomain", 216, "Odd", "Odd (216)"},
-                  true},
+        ErrorCase{
+            "DomainDiffersInCase", {"kafassistanterrordomain", 216, "Odd", "Odd (216)"}, true},
         ErrorCase{"DescriptionNeedsEscaping", {"d", 1, "bad \"x\"\nline", "full"}, true}),
     [](const testing::TestParamInfo<ErrorCase>& info) { return info.param.name; });
 

@@ -26,14 +26,14 @@ TEST(Shutdown, TimelineFromTheStopLine) {
     order.push_back(entry.what);
     if (entry.what == "terminate") break;
   }
-  EXPECT_EQ(order, (std::vector<std::string>{"endAudio", "removeTapOnBus 0", "stop",
-                                             "stdout " + event("final", "hello"), "cancel",
-                                             "terminate"}));
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"endAudio", "removeTapOnBus 0", "stop",
+                                      "stdout " + event("final", "hello"), "cancel", "terminate"}));
 }
 
 TEST(Shutdown, IgnoredLinesKeepReadingAndLinesAfterStopAreNeverRead) {
   SimVoiceScenario scenario;
-  scenario.input = {{0.5, "hello"}, {0.6, ""},      {0.7, "stop now"},
+  scenario.input = {{0.5, "hello"}, {0.6, ""},        {0.7, "stop now"},
                     {0.8, "st op"}, {1.0, " Stop\r"}, {1.1, "more"}};
   scenario.inputEndsAt = 1.2;
   VoiceRun run = runVoice(scenario);
@@ -51,8 +51,8 @@ TEST(Shutdown, EndOfInputShutsDownLikeStop) {
   scenario.recognition = {at(1.0).partialResult("so far")};
   VoiceRun run = runVoice(scenario);
   EXPECT_AT(run.timeOf("endAudio"), 1.5);
-  EXPECT_EQ(run.events(), (Events{event("started", ""), event("partial", "so far"),
-                                  event("final", "so far")}));
+  EXPECT_EQ(run.events(),
+            (Events{event("started", ""), event("partial", "so far"), event("final", "so far")}));
   EXPECT_AT(run.platform->terminatedAt(), 2.1);
 }
 
@@ -71,7 +71,9 @@ struct FinalCase {
   Events events;
 };
 
-void PrintTo(const FinalCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FinalCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class FinalLine : public testing::TestWithParam<FinalCase> {};
 
@@ -86,30 +88,30 @@ TEST_P(FinalLine, HostReceivesExactlyOneFinal) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FinalLine,
-    testing::Values(
-        FinalCase{"RecognizerFinalBeforeStop",
-                  {at(1.0).partialResult("a"), at(1.5).finalResult("a b")},
-                  {event("started", ""), event("partial", "a"), event("final", "a b")}},
-        FinalCase{"RecognizerFinalWithinTheWindow",
-                  {at(1.0).partialResult("a"), afterEndAudio(0.3).finalResult("a b")},
-                  {event("started", ""), event("partial", "a"), event("final", "a b")}},
-        FinalCase{"PartialsWithinTheWindowThenFallback",
-                  {at(1.0).partialResult("a"), afterEndAudio(0.2).partialResult("a b")},
-                  {event("started", ""), event("partial", "a"), event("partial", "a b"),
-                   event("final", "a b")}},
-        FinalCase{"RecognizerTooLateFallsBackOnTheLastPartial",
-                  {at(1.0).partialResult("a"), afterEndAudio(0.7).finalResult("a b")},
-                  {event("started", ""), event("partial", "a"), event("final", "a")}},
-        FinalCase{"NothingRecognizedFallsBackOnEmpty", {}, {event("started", ""),
-                                                            event("final", "")}},
-        // A final that only arrives once the fallback has been written would be a
-        // second final line: it is not written.
-        FinalCase{"FinalDeliveredOnCancelIsNotASecondFinal",
-                  {at(1.0).partialResult("a"), onCancel().finalResult("a b")},
-                  {event("started", ""), event("partial", "a"), event("final", "a")}},
-        FinalCase{"RecognizerFinalThenAnotherOnCancel",
-                  {at(1.0).finalResult("a"), onCancel().finalResult("a b")},
-                  {event("started", ""), event("final", "a")}}),
+    testing::Values(FinalCase{"RecognizerFinalBeforeStop",
+                              {at(1.0).partialResult("a"), at(1.5).finalResult("a b")},
+                              {event("started", ""), event("partial", "a"), event("final", "a b")}},
+                    FinalCase{"RecognizerFinalWithinTheWindow",
+                              {at(1.0).partialResult("a"), afterEndAudio(0.3).finalResult("a b")},
+                              {event("started", ""), event("partial", "a"), event("final", "a b")}},
+                    FinalCase{"PartialsWithinTheWindowThenFallback",
+                              {at(1.0).partialResult("a"), afterEndAudio(0.2).partialResult("a b")},
+                              {event("started", ""), event("partial", "a"), event("partial", "a b"),
+                               event("final", "a b")}},
+                    FinalCase{"RecognizerTooLateFallsBackOnTheLastPartial",
+                              {at(1.0).partialResult("a"), afterEndAudio(0.7).finalResult("a b")},
+                              {event("started", ""), event("partial", "a"), event("final", "a")}},
+                    FinalCase{"NothingRecognizedFallsBackOnEmpty",
+                              {},
+                              {event("started", ""), event("final", "")}},
+                    // A final that only arrives once the fallback has been written would be a
+                    // second final line: it is not written.
+                    FinalCase{"FinalDeliveredOnCancelIsNotASecondFinal",
+                              {at(1.0).partialResult("a"), onCancel().finalResult("a b")},
+                              {event("started", ""), event("partial", "a"), event("final", "a")}},
+                    FinalCase{"RecognizerFinalThenAnotherOnCancel",
+                              {at(1.0).finalResult("a"), onCancel().finalResult("a b")},
+                              {event("started", ""), event("final", "a")}}),
     [](const testing::TestParamInfo<FinalCase>& info) { return info.param.name; });
 
 struct LateErrorCase {
@@ -118,7 +120,9 @@ struct LateErrorCase {
   Events events;
 };
 
-void PrintTo(const LateErrorCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LateErrorCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ErrorsDuringShutdown : public testing::TestWithParam<LateErrorCase> {};
 
@@ -134,15 +138,17 @@ const VoiceError kNetworkError{"kAFAssistantErrorDomain", 1101, "network", "netw
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ErrorsDuringShutdown,
-    testing::Values(
-        LateErrorCase{"InTheWindow", afterEndAudio(0.2).withError(kNetworkError),
-                      {event("started", ""), event("error", "识别错误: network"),
-                       event("final", "")}},
-        LateErrorCase{"DroppedOnCancel", onCancel().withError(kDroppedError),
-                      {event("started", ""), event("final", "")}},
-        LateErrorCase{"OtherOnCancel", onCancel().withError(kNetworkError),
-                      {event("started", ""), event("final", ""),
-                       event("error", "识别错误: network")}}),
+    testing::Values(LateErrorCase{"InTheWindow",
+                                  afterEndAudio(0.2).withError(kNetworkError),
+                                  {event("started", ""), event("error", "识别错误: network"),
+                                   event("final", "")}},
+                    LateErrorCase{"DroppedOnCancel",
+                                  onCancel().withError(kDroppedError),
+                                  {event("started", ""), event("final", "")}},
+                    LateErrorCase{"OtherOnCancel",
+                                  onCancel().withError(kNetworkError),
+                                  {event("started", ""), event("final", ""),
+                                   event("error", "识别错误: network")}}),
     [](const testing::TestParamInfo<LateErrorCase>& info) { return info.param.name; });
 
 TEST(Shutdown, StopAfterAFailedStartEndsThroughTheFailuresTermination) {

@@ -15,7 +15,9 @@ struct LanguageCase {
   std::string language;
 };
 
-void PrintTo(const LanguageCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LanguageCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class StartupLanguage : public testing::TestWithParam<LanguageCase> {};
 
@@ -61,9 +63,9 @@ TEST_P(RefusedAuthorization, WritesOnlyTheErrorAndNeverReadsInput) {
   VoiceRun run = runVoice(scenario);
   EXPECT_EQ(run.events(), std::vector<std::string>{event("error", kDeniedText)});
   EXPECT_EQ(run.logLines(),
-            (std::vector<std::string>{"[tovra-voice] app launched, lang=zh-CN\n",
-                                      "[tovra-voice] speech status=" + std::to_string(GetParam()) +
-                                          kStatusLegend}));
+            (std::vector<std::string>{
+                "[tovra-voice] app launched, lang=zh-CN\n",
+                "[tovra-voice] speech status=" + std::to_string(GetParam()) + kStatusLegend}));
   EXPECT_EQ(run.count("makeSpeechRecognizer"), 0);
   EXPECT_EQ(run.count("dispatchBackground"), 0);
   EXPECT_EQ(run.platform->inputLinesRead(), 0);
@@ -83,8 +85,7 @@ TEST_P(AcceptedAuthorization, StartsRecognitionAndLogsTheValue) {
   ASSERT_GE(run.logLines().size(), 2u);
   EXPECT_EQ(run.logLines()[1],
             "[tovra-voice] speech status=" + std::to_string(GetParam()) + kStatusLegend);
-  EXPECT_EQ(run.events(),
-            (std::vector<std::string>{event("started", ""), event("final", "")}));
+  EXPECT_EQ(run.events(), (std::vector<std::string>{event("started", ""), event("final", "")}));
   EXPECT_AT(run.platform->terminatedAt(), 1.6);
 }
 
@@ -96,7 +97,9 @@ struct OwnershipCase {
   std::vector<std::string> arguments;
 };
 
-void PrintTo(const OwnershipCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const OwnershipCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 SimVoiceScenario withEngineFailure() {
   SimVoiceScenario scenario = stoppedAt(1.0);
@@ -130,12 +133,13 @@ TEST_P(Ownership, ReleasesEverythingAndLateCallbacksDoNothing) {
   EXPECT_EQ(run.platform->stepsDroppedAfterEnd(), droppedBefore);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, Ownership,
-    testing::Values(OwnershipCase{"Recognition", stoppedAt(1.0), {}},
-                    OwnershipCase{"EngineFailure", withEngineFailure(), {}},
-                    OwnershipCase{"NoRecognizer", stoppedAt(1.0), {"xx-YY"}}),
-    [](const testing::TestParamInfo<OwnershipCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Paths, Ownership,
+                         testing::Values(OwnershipCase{"Recognition", stoppedAt(1.0), {}},
+                                         OwnershipCase{"EngineFailure", withEngineFailure(), {}},
+                                         OwnershipCase{"NoRecognizer", stoppedAt(1.0), {"xx-YY"}}),
+                         [](const testing::TestParamInfo<OwnershipCase>& info) {
+                           return info.param.name;
+                         });
 
 TEST(Ownership, RunThatNeverTerminatesStillReleasesEverything) {
   SimVoiceScenario scenario;  // standard input stays open: only the time limit ends the loop

@@ -19,8 +19,7 @@ VoiceCLI::~VoiceCLI() = default;
 void VoiceCLI::applicationDidFinishLaunching() {
   log("app launched, lang=" + targetLanguage);
   long status = platform_.speechAuthorizationStatus();
-  log("speech status=" + std::to_string(status) +
-      " (0=notDet,1=denied,2=restricted,3=authorized)");
+  log("speech status=" + std::to_string(status) + " (0=notDet,1=denied,2=restricted,3=authorized)");
   if (status == 1 || status == 2) {
     emit("error", kAuthorizationDeniedText);
     scheduleTermination();

@@ -1,6 +1,8 @@
 // VoiceCLI: the application's delegate and the whole of tovra-voice's behaviour.
-// Every method runs on the main thread; the platform's capture, recognition and
-// background threads only hand work over to it.
+// Its methods run on the main thread, where every field is written and every
+// event line is written; the capture callback, the result handler and the
+// stdin reader (readControlInput) run on platform threads and only append
+// audio or hand work over to the main thread.
 #pragma once
 
 #include <atomic>

@@ -10,7 +10,8 @@ std::optional<double> VoiceRun::timeOf(const std::string& what) const {
 
 int VoiceRun::count(const std::string& what) const {
   int n = 0;
-  for (const SimJournalEntry& entry : platform->world().journal()) n += entry.what.starts_with(what);
+  for (const SimJournalEntry& entry : platform->world().journal())
+    n += entry.what.starts_with(what);
   return n;
 }
 

@@ -11,8 +11,8 @@ AudioFormat SimAudioInputNode::outputFormatForBus(int bus) {
 
 void SimAudioInputNode::installTapOnBus(int bus, uint32_t bufferSize, const AudioFormat& format,
                                         AudioTapBlock block) {
-  world_.record("installTapOnBus " + std::to_string(bus) + " " + std::to_string(bufferSize) +
-                " " + std::to_string(static_cast<int>(format.sampleRate)) + "Hz");
+  world_.record("installTapOnBus " + std::to_string(bus) + " " + std::to_string(bufferSize) + " " +
+                std::to_string(static_cast<int>(format.sampleRate)) + "Hz");
   tapBufferSize_ = bufferSize;
   world_.retainTapBlock(block);
   std::lock_guard lock(tapMutex_);
@@ -39,9 +39,13 @@ SimAudioEngine::SimAudioEngine(SimWorld& world, AudioFormat format,
       startError_(std::move(startError)),
       node_(world, format) {}
 
-SimAudioEngine::~SimAudioEngine() { endCapture(); }
+SimAudioEngine::~SimAudioEngine() {
+  endCapture();
+}
 
-void SimAudioEngine::prepare() { world_.record("prepare"); }
+void SimAudioEngine::prepare() {
+  world_.record("prepare");
+}
 
 std::optional<VoiceError> SimAudioEngine::start() {
   world_.record("start");

@@ -41,10 +41,18 @@ SimRecognitionStep SimRecognitionStep::withError(VoiceError error) const {
   return step;
 }
 
-SimRecognitionStep at(double seconds) { return stepAt(When::At, seconds); }
-SimRecognitionStep afterEndAudio(double seconds) { return stepAt(When::AfterEndAudio, seconds); }
-SimRecognitionStep onCancel() { return stepAt(When::OnCancel, 0); }
-SimRecognitionStep duringTaskCreation() { return stepAt(When::DuringTaskCreation, 0); }
+SimRecognitionStep at(double seconds) {
+  return stepAt(When::At, seconds);
+}
+SimRecognitionStep afterEndAudio(double seconds) {
+  return stepAt(When::AfterEndAudio, seconds);
+}
+SimRecognitionStep onCancel() {
+  return stepAt(When::OnCancel, 0);
+}
+SimRecognitionStep duringTaskCreation() {
+  return stepAt(When::DuringTaskCreation, 0);
+}
 
 void SimRecognitionRequest::setShouldReportPartialResults(bool report) {
   world_.record(std::string("setShouldReportPartialResults ") + (report ? "true" : "false"));
@@ -99,8 +107,7 @@ bool SimRecognitionTask::waitForStep(const SimRecognitionStep& step) {
   if (step.when == When::AfterEndAudio) {
     auto ended = [this] { return request_->audioEnded(); };
     if (scheduler.waitUntil(kSimNever, ended) != SimWakeReason::Ready) return false;
-    return scheduler.waitUntil(request_->endAudioTime() + step.seconds) ==
-           SimWakeReason::Deadline;
+    return scheduler.waitUntil(request_->endAudioTime() + step.seconds) == SimWakeReason::Deadline;
   }
   return scheduler.waitUntil(step.seconds) == SimWakeReason::Deadline;
 }
@@ -130,7 +137,9 @@ bool SimSpeechRecognizer::isAvailable() {
   return spec_.available;
 }
 
-bool SimSpeechRecognizer::supportsOnDeviceRecognition() { return spec_.supportsOnDevice; }
+bool SimSpeechRecognizer::supportsOnDeviceRecognition() {
+  return spec_.supportsOnDevice;
+}
 
 std::unique_ptr<SpeechRecognitionTask> SimSpeechRecognizer::recognitionTask(
     std::shared_ptr<SpeechAudioBufferRecognitionRequest> request, SpeechResultHandler handler) {

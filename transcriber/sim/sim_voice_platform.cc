@@ -9,7 +9,9 @@ SimVoicePlatform::~SimVoicePlatform() {
   for (std::thread& thread : backgroundThreads_) thread.join();
 }
 
-void SimVoicePlatform::setDelegate(ApplicationDelegate* delegate) { delegate_ = delegate; }
+void SimVoicePlatform::setDelegate(ApplicationDelegate* delegate) {
+  delegate_ = delegate;
+}
 
 void SimVoicePlatform::run() {
   world_.scheduler.setMainThread();
