@@ -90,7 +90,10 @@ std::vector<std::uint32_t> property_values(const xcb_get_property_reply_t* reply
   if (reply == nullptr || reply->format != 32 || reply->type != type) return {};
   int bytes = xcb_get_property_value_length(reply);
   std::vector<std::uint32_t> values(static_cast<std::size_t>(bytes) / 4);
-  std::memcpy(values.data(), xcb_get_property_value(reply), values.size() * 4);
+  // An empty property leaves data() null, which memcpy must not be given.
+  if (!values.empty()) {
+    std::memcpy(values.data(), xcb_get_property_value(reply), values.size() * 4);
+  }
   return values;
 }
 
