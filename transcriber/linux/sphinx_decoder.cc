@@ -1,0 +1,63 @@
+#include "sphinx_decoder.h"
+
+#include <pocketsphinx.h>
+#include <sphinxbase/err.h>
+
+#include <mutex>
+
+namespace tovra_voice {
+
+namespace {
+
+void silenceSphinxLogging() {
+  static std::once_flag once;
+  std::call_once(once, [] { err_set_logfp(nullptr); });
+}
+
+// The first pass alone keeps the end of an utterance fast (tens of milliseconds), so the
+// final result arrives inside the half second that the shutdown waits; the lattice's best
+// path recovers most of what the second, flat pass would add.
+cmd_ln_t* makeConfig(const SphinxModelFiles& files) {
+  return cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", files.acousticModel.c_str(), "-lm",
+                     files.languageModel.c_str(), "-dict", files.dictionary.c_str(), "-fwdflat",
+                     "no", "-bestpath", "yes", "-samprate", "16000", nullptr);
+}
+
+}  // namespace
+
+std::unique_ptr<SphinxDecoder> SphinxDecoder::load(const SphinxModelFiles& files,
+                                                   std::string* error) {
+  silenceSphinxLogging();
+  cmd_ln_t* config = makeConfig(files);
+  if (config == nullptr) {
+    *error = "the speech model configuration was refused";
+    return nullptr;
+  }
+  ps_decoder_t* decoder = ps_init(config);
+  // The decoder keeps its own reference to the configuration.
+  cmd_ln_free_r(config);
+  if (decoder == nullptr) {
+    *error = "the speech model in " + files.acousticModel + " could not be loaded";
+    return nullptr;
+  }
+  return std::unique_ptr<SphinxDecoder>(new SphinxDecoder(decoder));
+}
+
+SphinxDecoder::~SphinxDecoder() { ps_free(decoder_); }
+
+bool SphinxDecoder::startUtterance() { return ps_start_utt(decoder_) >= 0; }
+
+bool SphinxDecoder::endUtterance() { return ps_end_utt(decoder_) >= 0; }
+
+bool SphinxDecoder::process(const int16_t* samples, size_t count) {
+  return ps_process_raw(decoder_, samples, count, FALSE, FALSE) >= 0;
+}
+
+std::string SphinxDecoder::hypothesis() const {
+  const char* text = ps_get_hyp(decoder_, nullptr);
+  return text != nullptr ? text : "";
+}
+
+bool SphinxDecoder::inSpeech() const { return ps_get_in_speech(decoder_) != 0; }
+
+}  // namespace tovra_voice

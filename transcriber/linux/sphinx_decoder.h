@@ -1,0 +1,38 @@
+#pragma once
+
+// One PocketSphinx decoder, loaded from a model directory, with its logging silenced
+// (tovra-voice's standard error carries its own log lines only).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "model_directory.h"
+
+struct ps_decoder_s;
+
+namespace tovra_voice {
+
+class SphinxDecoder {
+ public:
+  // Loads the model (0.5-0.9 s); null with `error` set when PocketSphinx refuses it.
+  static std::unique_ptr<SphinxDecoder> load(const SphinxModelFiles& files, std::string* error);
+  ~SphinxDecoder();
+  SphinxDecoder(const SphinxDecoder&) = delete;
+  SphinxDecoder& operator=(const SphinxDecoder&) = delete;
+
+  bool startUtterance();
+  bool endUtterance();
+  // 16 kHz mono signed 16-bit samples.
+  bool process(const int16_t* samples, size_t count);
+  // The best hypothesis of the current (or just ended) utterance; empty when none.
+  std::string hypothesis() const;
+  // Whether the voice activity detector is inside speech.
+  bool inSpeech() const;
+
+ private:
+  explicit SphinxDecoder(ps_decoder_s* decoder) : decoder_(decoder) {}
+  ps_decoder_s* decoder_;
+};
+
+}  // namespace tovra_voice
