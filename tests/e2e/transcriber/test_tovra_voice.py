@@ -1,0 +1,150 @@
+"""End-to-end tests of the real tovra-voice: a private PulseAudio server whose null
+sink feeds the default source (the "microphone"), flite speech played into it, and
+PocketSphinx's en-US model."""
+
+import time
+import unittest
+
+from desktop import Desktop
+from voice_run import Speech, VoiceRun, check_streams
+
+UNAVAILABLE = "语音识别不可用，语言: "
+ENGINE_FAILED = "录音引擎启动失败: "
+
+
+def words_found(text, words):
+    spoken = text.split()
+    return [word for word in words if word in spoken]
+
+
+class SpeechTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.speech = Speech()
+        # Little silence before the words: they are spoken while the model still loads.
+        cls.weather = cls.speech.sentence("weather", "the weather is nice today", lead=0.1)
+        cls.kitchen = cls.speech.sentence("kitchen", "turn off the lights in the kitchen")
+        cls.message = cls.speech.sentence("message", "send a message to my mother")
+        cls.two_utterances = cls.speech.joined("two", [cls.kitchen, cls.message], gap=1.5)
+        cls.desk = Desktop(window_manager=False, accessibility=False, audio=True)
+        cls.desk.start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.desk.stop()
+        cls.speech.close()
+
+    def start(self, *args):
+        run = VoiceRun(self.desk, *args)
+        self.addCleanup(run.kill)
+        return run
+
+    def test_words_spoken_right_after_started_reach_the_final(self):
+        run = self.start("en-US")
+        self.assertEqual(run.next_event(), {"type": "started", "text": "", "at": run.events[0][0]})
+        self.desk.play(self.weather)
+        time.sleep(0.7)
+        run.send("stop\n")
+        stop_sent = time.monotonic()
+        status, exited = run.finish()
+        self.assertEqual(status, 0)
+        events = run.parsed_events()
+        finals = [e for e in events if e["type"] == "final"]
+        self.assertEqual(len(finals), 1, events)
+        found = words_found(finals[0]["text"], ["weather", "nice", "today"])
+        self.assertGreaterEqual(len(found), 2, finals[0])
+        self.assertIn("weather", found, "the first word, spoken while the model loaded, was lost")
+        self.assertTrue(any(e["type"] == "partial" for e in events), events)
+        self.assertEqual(events[-1]["type"], "final")
+        # The shutdown waits half a second for the final before leaving.
+        self.assertGreater(exited - stop_sent, 0.5)
+        self.assertLess(exited - stop_sent, 2.0)
+        check_streams(self, run)
+
+    def test_partials_carry_the_whole_transcript_across_utterances(self):
+        run = self.start("en-US")
+        run.wait_for("started")
+        self.desk.play(self.two_utterances)
+        time.sleep(1.0)
+        run.close_stdin()
+        status, _ = run.finish()
+        self.assertEqual(status, 0)
+        events = run.parsed_events()
+        finals = [e["text"] for e in events if e["type"] == "final"]
+        self.assertEqual(len(finals), 1, events)
+        first = words_found(finals[0], ["turn", "off", "lights", "kitchen"])
+        second = words_found(finals[0], ["send", "message", "mother"])
+        self.assertGreaterEqual(len(first), 3, finals[0])
+        self.assertGreaterEqual(len(second), 2, finals[0])
+        self.assertLess(finals[0].index(first[-1]), finals[0].index(second[0]), finals[0])
+        # Once the first utterance is closed, every later text begins with it.
+        texts = [e["text"] for e in events if e["type"] in ("partial", "final")]
+        with_mother = [t for t in texts if "mother" in t.split()]
+        self.assertTrue(with_mother, texts)
+        self.assertTrue(all("kitchen" in t.split() for t in with_mother), texts)
+        check_streams(self, run)
+
+    def test_stop_spellings_end_the_run_and_other_lines_do_not(self):
+        for stop in ["stop\n", " STOP \n", "\tsToP\r\n", "Stop"]:
+            with self.subTest(stop=stop):
+                run = self.start("en-US")
+                run.wait_for("started")
+                run.send("stop now\n\nstopp\ns top\n")
+                time.sleep(0.8)
+                self.assertIsNone(run.proc.poll(), "a line other than stop ended the run")
+                run.send(stop)
+                if not stop.endswith("\n"):
+                    run.close_stdin()
+                sent = time.monotonic()
+                status, exited = run.finish()
+                self.assertEqual(status, 0)
+                self.assertGreater(exited - sent, 0.5)
+                events = run.parsed_events()
+                self.assertEqual([e["type"] for e in events if e["type"] != "partial"],
+                                 ["started", "final"], events)
+                check_streams(self, run)
+
+    def test_closed_standard_input_shuts_down_after_started(self):
+        run = self.start("en-US")
+        run.close_stdin()
+        status, exited = run.finish()
+        self.assertEqual(status, 0)
+        self.assertEqual(run.parsed_events(), [{"type": "started", "text": ""},
+                                               {"type": "final", "text": ""}])
+        check_streams(self, run)
+        self.assertIn("[tovra-voice] audio engine started\n", run.stderr_text())
+
+    def test_language_without_a_model_reports_unavailable(self):
+        for args, language in [(["xx-YY"], "xx-YY"), ([], "zh-CN"), (["../en-us"], "../en-us")]:
+            with self.subTest(language=language):
+                run = self.start(*args)
+                status, exited = run.finish()
+                self.assertEqual(status, 0)
+                self.assertEqual(run.parsed_events(),
+                                 [{"type": "error", "text": UNAVAILABLE + language}])
+                self.assertLess(exited - run.started_at, 2.0)
+                check_streams(self, run)
+                self.assertIn(f"lang={language}\n", run.stderr_text())
+
+
+class NoSoundServerTest(unittest.TestCase):
+    def test_missing_server_is_an_engine_error(self):
+        with Desktop(window_manager=False, accessibility=False, audio=True) as desk:
+            desk.stop_pulseaudio()
+            run = VoiceRun(desk, "en-US")
+            self.addCleanup(run.kill)
+            status, exited = run.finish()
+        self.assertEqual(status, 0)
+        events = run.parsed_events()
+        self.assertEqual(len(events), 1, events)
+        self.assertEqual(events[0]["type"], "error")
+        self.assertTrue(events[0]["text"].startswith(ENGINE_FAILED + "PulseAudio error"), events)
+        self.assertIn("Connection refused", events[0]["text"])
+        description = events[0]["text"][len(ENGINE_FAILED):]
+        self.assertIn(f"[tovra-voice] audio engine FAILED: {description}\n", run.stderr_text())
+        self.assertLess(exited - run.started_at, 3.0)
+        check_streams(self, run)
+
+
+if __name__ == "__main__":
+    unittest.main()
