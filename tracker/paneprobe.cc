@@ -15,7 +15,9 @@ constexpr double kSmallestFoundSize = 1.0;
 constexpr double kSmallestVisibleAlpha = 0.01;
 constexpr double kMoveThreshold = 0.5;
 
-const char* json_bool(bool value) { return value ? "true" : "false"; }
+const char* json_bool(bool value) {
+  return value ? "true" : "false";
+}
 
 bool moved_enough(double last, double current) {
   return std::fabs(current - last) >= kMoveThreshold;
@@ -70,13 +72,12 @@ std::string format_state_line(const WindowState& state) {
   static constexpr char kFormat[] =
       "{\"found\":%s,\"visible\":%s,\"x\":%.2f,\"y\":%.2f,\"width\":%.2f,\"height\":%.2f}\n";
   // Sized by a first pass: "%.2f" of a huge double has hundreds of digits.
-  int length = std::snprintf(nullptr, 0, kFormat, json_bool(state.found),
-                             json_bool(state.visible), state.x, state.y, state.width,
-                             state.height);
+  int length = std::snprintf(nullptr, 0, kFormat, json_bool(state.found), json_bool(state.visible),
+                             state.x, state.y, state.width, state.height);
   if (length < 0) return std::string();
   std::string line(static_cast<std::size_t>(length) + 1, '\0');
-  std::snprintf(line.data(), line.size(), kFormat, json_bool(state.found),
-                json_bool(state.visible), state.x, state.y, state.width, state.height);
+  std::snprintf(line.data(), line.size(), kFormat, json_bool(state.found), json_bool(state.visible),
+                state.x, state.y, state.width, state.height);
   line.resize(static_cast<std::size_t>(length));
   return line;
 }

@@ -53,6 +53,7 @@ TEST_P(ArgumentTest, StatusMessageAndQueriedWindow) {
 const char kUsage[] = "usage: paneprobe <window-id>\n";
 const char kInvalid[] = "invalid window id\n";
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, ArgumentTest,
     testing::Values(ArgumentCase{{}, 2, kUsage, 0},
@@ -72,6 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ArgumentCase{{"007"}, 0, "", 7},
                     // strtoul negates in unsigned arithmetic: -(2^64 - 1) is 1.
                     ArgumentCase{{"-18446744073709551615"}, 0, "", 1}));
+// clang-format on
 
 struct StateCase {
   const char* name;
@@ -96,7 +98,8 @@ WindowDescription with(WindowDescription d, void (*change)(WindowDescription&)) 
 
 const WindowDescription kShown = shown_window(10, 20, 300, 200);
 const char kShownLine[] =
-    "{\"found\":true,\"visible\":true,\"x\":10.00,\"y\":20.00,\"width\":300.00,\"height\":200.00}\n";
+    "{\"found\":true,\"visible\":true,\"x\":10.00,\"y\":20.00,\"width\":300.00,\"height\":200.00}"
+    "\n";
 const char kHiddenLine[] =
     "{\"found\":true,\"visible\":false,\"x\":10.00,\"y\":20.00,\"width\":300.00,\"height\":200."
     "00}\n";
@@ -125,8 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                   kHiddenLine},
         StateCase{"LayerBelow", with(kShown, [](WindowDescription& d) { d.layer = -1; }),
                   kHiddenLine},
-        StateCase{"LayerZero", with(kShown, [](WindowDescription& d) { d.layer = 0; }),
-                  kShownLine},
+        StateCase{"LayerZero", with(kShown, [](WindowDescription& d) { d.layer = 0; }), kShownLine},
         StateCase{"WidthOnePoint", shown_window(10, 20, 1, 200),
                   "{\"found\":false,\"visible\":false,\"x\":10.00,\"y\":20.00,\"width\":1.00,"
                   "\"height\":200.00}\n"},

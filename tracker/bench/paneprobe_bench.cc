@@ -68,11 +68,12 @@ int measure(const char* mode, long polls, const Poll& poll) {
   double wall = seconds(CLOCK_MONOTONIC) - wall_start;
   double user = user_and_system_seconds(&system_end) - user_start;
   double system = system_end - system_start;
-  std::printf("%-5s polls=%ld cpu_us_per_poll=%.2f (user %.2f, system %.2f) "
-              "wall_us_per_poll=%.2f rss_kb_after_1000=%ld rss_kb_at_end=%ld peak_rss_kb=%ld "
-              "misses=%ld\n",
-              mode, polls, cpu / polls * 1e6, user / polls * 1e6, system / polls * 1e6,
-              wall / polls * 1e6, rss_early, status_kb("VmRSS:"), status_kb("VmHWM:"), misses);
+  std::printf(
+      "%-5s polls=%ld cpu_us_per_poll=%.2f (user %.2f, system %.2f) "
+      "wall_us_per_poll=%.2f rss_kb_after_1000=%ld rss_kb_at_end=%ld peak_rss_kb=%ld "
+      "misses=%ld\n",
+      mode, polls, cpu / polls * 1e6, user / polls * 1e6, system / polls * 1e6, wall / polls * 1e6,
+      rss_early, status_kb("VmRSS:"), status_kb("VmHWM:"), misses);
   return misses == 0 ? 0 : 1;
 }
 
@@ -81,7 +82,9 @@ int run_xcb(std::uint32_t window, long polls) {
   return measure("xcb", polls, [&] { return platform.describe_window(window).has_value(); });
 }
 
-int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+int ignore_x_error(Display*, XErrorEvent*) {
+  return 0;
+}
 
 // The straightforward Xlib poll: attributes, origin, opacity, state, each
 // waiting for its reply before the next is sent.

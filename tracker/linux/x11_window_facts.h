@@ -20,6 +20,7 @@ struct WindowTypeLayer {
   double layer;
 };
 
+// clang-format off
 inline constexpr WindowTypeLayer kWindowTypeLayers[] = {
     {"_NET_WM_WINDOW_TYPE_DESKTOP", -1000},
     {"_NET_WM_WINDOW_TYPE_NORMAL", 0},
@@ -36,8 +37,9 @@ inline constexpr WindowTypeLayer kWindowTypeLayers[] = {
     {"_NET_WM_WINDOW_TYPE_TOOLTIP", 200},
     {"_NET_WM_WINDOW_TYPE_DND", 500},
 };
-inline constexpr double kLayerBelow = -1;             // _NET_WM_STATE_BELOW
-inline constexpr double kLayerAbove = 3;              // _NET_WM_STATE_ABOVE
+// clang-format on
+inline constexpr double kLayerBelow = -1;            // _NET_WM_STATE_BELOW
+inline constexpr double kLayerAbove = 3;             // _NET_WM_STATE_ABOVE
 inline constexpr double kLayerUnmanagedPopup = 101;  // override-redirect, no other type
 
 // Atom ids on one connection (they differ between X servers).
@@ -49,7 +51,8 @@ struct X11Atoms {
   std::uint32_t state_below = 0;     // _NET_WM_STATE_BELOW
   std::uint32_t window_opacity = 0;  // _NET_WM_WINDOW_OPACITY
   std::uint32_t window_type = 0;     // _NET_WM_WINDOW_TYPE
-  std::vector<std::pair<std::uint32_t, double>> type_layers;  // atom, layer
+  // Atom and layer of each entry of kWindowTypeLayers.
+  std::vector<std::pair<std::uint32_t, double>> type_layers;
 };
 
 struct X11WindowFacts {

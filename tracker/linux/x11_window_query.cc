@@ -15,9 +15,8 @@ constexpr int kMaxAncestors = 64;
 constexpr std::uint32_t kMaxListedAtoms = 64;
 
 const std::string_view kPropertyAtomNames[] = {
-    "_NET_FRAME_EXTENTS",    "_NET_WM_STATE",          "_NET_WM_STATE_HIDDEN",
-    "_NET_WM_STATE_ABOVE",   "_NET_WM_STATE_BELOW",    "_NET_WM_WINDOW_OPACITY",
-    "_NET_WM_WINDOW_TYPE",
+    "_NET_FRAME_EXTENTS",  "_NET_WM_STATE",          "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_ABOVE",
+    "_NET_WM_STATE_BELOW", "_NET_WM_WINDOW_OPACITY", "_NET_WM_WINDOW_TYPE",
 };
 
 struct PollCookies {
@@ -45,8 +44,7 @@ struct PollReplies {
 };
 
 xcb_get_property_cookie_t request_list(xcb_connection_t* connection, xcb_window_t window,
-                                       xcb_atom_t property, xcb_atom_t type,
-                                       std::uint32_t length) {
+                                       xcb_atom_t property, xcb_atom_t type, std::uint32_t length) {
   return xcb_get_property(connection, 0, window, property, type, 0, length);
 }
 
@@ -85,8 +83,7 @@ PollReplies collect_poll_replies(xcb_connection_t* connection, const PollCookies
   return r;
 }
 
-std::vector<std::uint32_t> property_values(const xcb_get_property_reply_t* reply,
-                                           xcb_atom_t type) {
+std::vector<std::uint32_t> property_values(const xcb_get_property_reply_t* reply, xcb_atom_t type) {
   if (reply == nullptr || reply->format != 32 || reply->type != type) return {};
   int bytes = xcb_get_property_value_length(reply);
   std::vector<std::uint32_t> values(static_cast<std::size_t>(bytes) / 4);
@@ -153,10 +150,9 @@ bool refresh_after_reparent(xcb_connection_t* connection, const X11Atoms& atoms,
   }
   facts->frame_opacity.reset();
   if (ancestry->frame != window) {
-    auto opacity =
-        wait_reply(xcb_get_property_reply, connection,
-                   request_list(connection, ancestry->frame, atoms.window_opacity,
-                                XCB_ATOM_CARDINAL, 1));
+    auto opacity = wait_reply(
+        xcb_get_property_reply, connection,
+        request_list(connection, ancestry->frame, atoms.window_opacity, XCB_ATOM_CARDINAL, 1));
     facts->frame_opacity = cardinal_value(opacity.get());
   }
   return true;
@@ -165,8 +161,7 @@ bool refresh_after_reparent(xcb_connection_t* connection, const X11Atoms& atoms,
 }  // namespace
 
 bool intern_x11_atoms(xcb_connection_t* connection, X11Atoms* atoms) {
-  std::vector<std::string_view> names(std::begin(kPropertyAtomNames),
-                                      std::end(kPropertyAtomNames));
+  std::vector<std::string_view> names(std::begin(kPropertyAtomNames), std::end(kPropertyAtomNames));
   for (const WindowTypeLayer& type : kWindowTypeLayers) names.push_back(type.atom_name);
   std::vector<xcb_intern_atom_cookie_t> cookies;
   for (std::string_view name : names) {
@@ -186,9 +181,8 @@ bool intern_x11_atoms(xcb_connection_t* connection, X11Atoms* atoms) {
   return true;
 }
 
-std::optional<X11WindowFacts> query_x11_window(xcb_connection_t* connection,
-                                               const X11Atoms& atoms, xcb_window_t window,
-                                               xcb_window_t default_root,
+std::optional<X11WindowFacts> query_x11_window(xcb_connection_t* connection, const X11Atoms& atoms,
+                                               xcb_window_t window, xcb_window_t default_root,
                                                X11Ancestry* ancestry) {
   bool known = ancestry->window == window;
   xcb_window_t root = known ? ancestry->root : default_root;

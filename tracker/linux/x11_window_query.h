@@ -27,9 +27,8 @@ bool intern_x11_atoms(xcb_connection_t* connection, X11Atoms* atoms);
 
 // nullopt when the window does not exist or the connection failed; the
 // caller tells the two apart with xcb_connection_has_error.
-std::optional<X11WindowFacts> query_x11_window(xcb_connection_t* connection,
-                                               const X11Atoms& atoms, xcb_window_t window,
-                                               xcb_window_t default_root,
+std::optional<X11WindowFacts> query_x11_window(xcb_connection_t* connection, const X11Atoms& atoms,
+                                               xcb_window_t window, xcb_window_t default_root,
                                                X11Ancestry* ancestry);
 
 }  // namespace paneprobe

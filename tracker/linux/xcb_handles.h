@@ -25,7 +25,7 @@ using XcbReply = std::unique_ptr<Reply, XcbFree>;
 // in favour of the missing reply.
 template <typename Reply, typename Cookie>
 XcbReply<Reply> wait_reply(Reply* (*reply_function)(xcb_connection_t*, Cookie,
-                                                     xcb_generic_error_t**),
+                                                    xcb_generic_error_t**),
                            xcb_connection_t* connection, Cookie cookie) {
   xcb_generic_error_t* error = nullptr;
   XcbReply<Reply> reply(reply_function(connection, cookie, &error));
