@@ -24,3 +24,10 @@ if(BUILD_TESTING)
   target_link_libraries(tapdeck_atspi_test PRIVATE tapdeck_atspi GTest::gtest_main)
   gtest_discover_tests(tapdeck_atspi_test)
 endif()
+
+if(BUILD_BENCHMARKS)
+  # The search benchmark (tests/e2e/actuator/bench_search.py runs it on a private desktop).
+  add_executable(atspi_bench atspi_bench.cc)
+  target_link_libraries(atspi_bench PRIVATE tapdeck_logic tapdeck_linux tapdeck_atspi)
+  set_target_properties(atspi_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/actuator)
+endif()

@@ -11,10 +11,11 @@
 namespace tapdeck::atspi {
 namespace {
 
-// The bulk cache of a large window takes the application a while to write
-// (about 0.25 s for 3000 GTK 3 widgets, 0.4 s for 4500 GTK 4 ones). It is
-// asked only of an application that has just answered, so a frozen one never
-// gets here; the longer wait replaces thousands of single requests.
+// The bulk requests take a large application a while (the cache of 3000 GTK 3
+// widgets about 0.25 s, of 4500 GTK 4 ones 0.4 s). They are sent only to an
+// application that has just answered a plain request within the messaging
+// timeout, so a frozen one never gets here; the longer wait replaces
+// thousands of single requests.
 constexpr int kCacheTimeoutMs = 1500;
 // Requests sent ahead wait in the application's queue behind one another;
 // a few in flight keep it busy without delaying a request that is needed now.
@@ -50,7 +51,10 @@ NodeData& AtspiApp::fresh(NodeData& data) {
   data.name.reset();
   data.description.reset();
   data.cached_states.reset();
-  data.children.reset();
+  // Lists of children are kept: asking again for the 3000 children of a big
+  // container costs the application as much as the whole bulk cache. Only the
+  // application's own list changes often, as windows open and close.
+  if (data.path == kRootPath) data.children.reset();
   data.extents.reset();
   data.text.reset();
   data.placeholder.reset();
@@ -83,16 +87,27 @@ Message AtspiApp::wait(PendingReply& reply) {
   return answer;
 }
 
+// The toolkit question doubles as the test that the application answers at
+// all, within the messaging timeout, before anything may wait longer.
 bool AtspiApp::introduce() {
-  open_direct_connection();
-  if (!responsive_) return false;
   read_toolkit();
+  if (introduced_) open_direct_connection();
   return introduced_;
 }
 
+// The first such request makes at-spi2-atk create an accessible for every
+// widget and open its Cache interface: 0.7-1.1 s for 3000 GTK 3 widgets,
+// once in the application's life (later it answers at once). Without it the
+// same work happens piecemeal inside hit tests and child lists, which then
+// overrun the messaging timeout. The direct connection also halves the time
+// of the bulk cache request.
 void AtspiApp::open_direct_connection() {
-  Message reply = call(new_method_call(bus_name_, kRootPath, kApplicationInterface,
-                                       "GetApplicationBusAddress"));
+  Message request =
+      new_method_call(bus_name_, kRootPath, kApplicationInterface, "GetApplicationBusAddress");
+  if (!request) return;
+  bool timed_out = false;
+  Message reply = atspi::call(bus_, request.get(), bulk_timeout_ms(), &timed_out);
+  if (timed_out) responsive_ = false;
   std::optional<std::string> address = read_string_reply(reply.get());
   // GTK 4 has no direct connection: its requests go through the bus daemon.
   if (!address || address->empty()) return;
@@ -113,14 +128,15 @@ void AtspiApp::read_toolkit() {
   gtk4_ = read_string_property(version_reply.get()).value_or("").rfind("4.", 0) == 0;
 }
 
+int AtspiApp::bulk_timeout_ms() const { return std::max(timeout_ms_, kCacheTimeoutMs); }
+
 void AtspiApp::load_cache() {
   if (cache_tried_ || !responsive_) return;
   cache_tried_ = true;
   Message request = new_method_call(bus_name_, kCachePath, kCacheInterface, "GetItems");
   if (!request) return;
   bool timed_out = false;
-  Message reply =
-      atspi::call(connection(), request.get(), std::max(timeout_ms_, kCacheTimeoutMs), &timed_out);
+  Message reply = atspi::call(connection(), request.get(), bulk_timeout_ms(), &timed_out);
   if (timed_out) responsive_ = false;
   std::optional<std::vector<CacheItem>> items = read_cache_items(reply.get());
   if (!items) return;
@@ -171,7 +187,13 @@ void AtspiApp::link_cached_children(const std::vector<CacheItem>& items) {
 
 void AtspiApp::prefetch(NodeData& node) {
   if (!cache_loaded_ || !responsive_) return;
-  prefetch_queue_.push_back(&fresh(node));
+  prefetch_queue_.push_back(Prefetch{&fresh(node), false});
+  pump();
+}
+
+void AtspiApp::prefetch_extents(NodeData& node) {
+  if (!responsive_) return;
+  prefetch_queue_.push_back(Prefetch{&fresh(node), true});
   pump();
 }
 
@@ -185,10 +207,19 @@ void AtspiApp::pump() {
   if (!responsive_) return;
   drain_incoming(connection());
   while (!prefetch_queue_.empty() && in_flight() < kPrefetchWindow) {
-    send_prefetch(*prefetch_queue_.front());
+    const Prefetch next = prefetch_queue_.front();
     prefetch_queue_.pop_front();
+    if (next.extents_only) {
+      send_extents_request(*next.node);
+    } else {
+      send_prefetch(*next.node);
+    }
   }
   dbus_connection_flush(connection());
+}
+
+void AtspiApp::send_extents_request(NodeData& data) {
+  if (!data.extents) send_ahead(data.extents_reply, new_extents_call(ref_of(data), kCoordScreen));
 }
 
 bool AtspiApp::send_ahead(PendingReply& reply, Message request) {
@@ -206,9 +237,7 @@ void AtspiApp::send_prefetch(NodeData& data) {
   const bool labelled = (data.name && !data.name->empty()) ||
                         (data.description && !data.description->empty()) || editable;
   const ObjectRef ref = ref_of(data);
-  if (labelled && !data.extents && has_interface(data, kComponentInterface)) {
-    send_ahead(data.extents_reply, new_extents_call(ref, kCoordScreen));
-  }
+  if (labelled && has_interface(data, kComponentInterface)) send_extents_request(data);
   if (!editable || data.role == ATSPI_ROLE_PASSWORD_TEXT) return;
   if (!data.text && has_interface(data, kTextInterface)) {
     send_ahead(data.text_reply, new_text_call(ref));

@@ -63,8 +63,8 @@ class AtspiApp {
   void set_timeout_ms(int timeout_ms) { timeout_ms_ = timeout_ms; }
   int timeout_ms() const { return timeout_ms_; }
 
-  // Asks the application for its toolkit and, where it offers one, a direct
-  // connection. False when it does not answer.
+  // Asks the application for its toolkit. False when it does not answer (or
+  // is no application).
   bool introduce();
   // True when the application answered introduce(), or stopped answering
   // there (a frozen application still stands for its process).
@@ -78,7 +78,9 @@ class AtspiApp {
   NodeData& node(const std::string& path);
   // What the application told us before the current epoch may be out of date
   // (a click changes labels, focus, layout): `fresh` forgets it, so that it
-  // is asked again. Call it before reading any field of a node.
+  // is asked again. Call it before reading any field of a node. Role,
+  // interfaces and parent never change; child lists are kept too (but the
+  // application's list of windows).
   NodeData& fresh(NodeData& node);
   void begin_epoch() { ++epoch_; }
   NodeData& root();
@@ -90,13 +92,16 @@ class AtspiApp {
   // Waits for a reply sent ahead (see prefetch). Null on failure.
   Message wait(PendingReply& reply);
 
-  // Fetches the bulk cache once; later calls do nothing.
+  // Fetches the bulk cache once, over a direct connection where the
+  // application offers one; later calls do nothing.
   void load_cache();
   bool cache_loaded() const { return cache_loaded_; }
 
   // Queues the requests that reading the labels and frame of `node` will
   // need, and sends queued requests while few are in flight.
   void prefetch(NodeData& node);
+  // Queues a request for the extents of `node`, whatever its labels.
+  void prefetch_extents(NodeData& node);
   void pump();
 
   // A path from a reference the application returned: "" for the null
@@ -105,10 +110,12 @@ class AtspiApp {
 
  private:
   void open_direct_connection();
+  int bulk_timeout_ms() const;
   void read_toolkit();
   void store_cache_items(std::vector<CacheItem>& items);
   void link_cached_children(const std::vector<CacheItem>& items);
   void send_prefetch(NodeData& node);
+  void send_extents_request(NodeData& node);
   bool send_ahead(PendingReply& reply, Message request);
   int in_flight();
 
@@ -124,7 +131,11 @@ class AtspiApp {
   bool cache_tried_ = false;
   std::unordered_map<std::string, std::unique_ptr<NodeData>> nodes_;
   unsigned epoch_ = 0;
-  std::deque<NodeData*> prefetch_queue_;
+  struct Prefetch {
+    NodeData* node;
+    bool extents_only;
+  };
+  std::deque<Prefetch> prefetch_queue_;
   std::deque<PendingReply*> prefetch_sent_;
 
   DBusConnection* connection() const { return direct_ ? direct_.get() : bus_; }

@@ -29,7 +29,6 @@ NodeRef AtspiDesktop::focused_application() {
 }
 
 NodeRef AtspiDesktop::focused_window(AtspiApp& app) {
-  app.begin_epoch();
   const std::vector<std::string>* windows = read_children(app, app.root());
   if (windows == nullptr) return {};
   for (const std::string& path : *windows) {
@@ -47,6 +46,7 @@ NodeRef AtspiDesktop::focused_window(AtspiApp& app) {
 NodeRef AtspiDesktop::focused_element() {
   NodeRef application = focused_application();
   if (!application) return {};
+  application.app->begin_epoch();
   NodeRef window = focused_window(*application.app);
   if (!window) return {};
   return NodeRef{window.app, focused_in(*window.app, *window.node)};

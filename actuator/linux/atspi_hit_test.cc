@@ -12,6 +12,12 @@ namespace tapdeck::atspi {
 namespace {
 
 constexpr int kMaxHitDepth = 64;
+// GTK 3 finds the child at a point by asking every child for its extents,
+// each a round trip to the X server inside the application: 0.3-1 s for a
+// container of 3000 widgets, longer than the messaging timeout. Above this
+// many children the scan is done here instead, with the extents requests
+// sent ahead, several in flight; the search then finds them known.
+constexpr std::size_t kMaxChildrenForToolkitHitTest = 32;
 
 // The X protocol carries 16-bit coordinates; a point beyond them is on no window.
 std::optional<std::int32_t> pixel_of(double value) {
@@ -25,6 +31,46 @@ std::optional<std::int32_t> pixel_of(double value) {
 bool on_screen(AtspiApp& app, std::optional<StateBits> states) {
   if (!states) return false;
   return has_state(*states, app.window_relative() ? ATSPI_STATE_VISIBLE : ATSPI_STATE_SHOWING);
+}
+
+bool contains(const Extents& extents, std::int32_t x, std::int32_t y) {
+  if (extents.x == kNotPlaced || extents.y == kNotPlaced) return false;
+  return x >= extents.x && y >= extents.y && x - extents.x < extents.width &&
+         y - extents.y < extents.height;
+}
+
+// The first child, in child order, that shows and contains the point (the
+// order GTK's own hit test uses).
+NodeData* scan_children_at(AtspiApp& app, const std::vector<std::string>& children,
+                           std::int32_t x, std::int32_t y) {
+  for (const std::string& path : children) app.prefetch_extents(app.node(path));
+  for (const std::string& path : children) {
+    NodeData& child = app.node(path);
+    const std::optional<Extents> extents = read_extents(app, child);
+    if (extents && contains(*extents, x, y) && on_screen(app, read_live_states(app, child))) {
+      return &child;
+    }
+  }
+  return nullptr;
+}
+
+// The child of `node` at the point, or `node` itself when none is. GTK 4's
+// own hit test answers only with elements it has already created (and often
+// with nothing), so there the scan is always done here.
+NodeData* child_at(AtspiApp& app, NodeData& node, std::int32_t x, std::int32_t y) {
+  app.load_cache();  // the child lists of large containers, in one request
+  const std::vector<std::string>* children = read_children(app, node);
+  if (children == nullptr || children->empty()) return &node;
+  if (app.window_relative() || children->size() > kMaxChildrenForToolkitHitTest) {
+    NodeData* found = scan_children_at(app, *children, x, y);
+    return found != nullptr ? found : &node;
+  }
+  Message reply = app.call(new_accessible_at_point_call(app.ref_of(node), x, y, kCoordScreen));
+  const std::optional<ObjectRef> hit = read_object_reply(reply.get());
+  const std::string path = hit ? app.path_in_app(*hit) : "";
+  if (path.empty() || path == node.path) return &node;
+  NodeData& child = app.node(path);
+  return on_screen(app, read_live_states(app, child)) ? &child : &node;
 }
 
 bool same_size(const Extents& extents, const ClientWindow& client) {
@@ -57,20 +103,14 @@ NodeData* AtspiDesktop::frame_for_client(AtspiApp& app, const ClientWindow& clie
   return titled != nullptr ? titled : sized;
 }
 
-// GTK 3 answers a hit test with the direct child only, so the test goes down
-// level by level; GTK 4 answers with the deepest element it has created, in
-// window coordinates, and one more step finds nothing deeper.
+// Level by level: GTK 3 answers a hit test with the direct child only. The
+// point is in the coordinates the application reports extents in.
 NodeData* AtspiDesktop::descend(AtspiApp& app, NodeData& frame, std::int32_t x, std::int32_t y) {
-  const std::uint32_t coord_type = app.window_relative() ? kCoordWindow : kCoordScreen;
   NodeData* current = &frame;
   for (int depth = 0; depth < kMaxHitDepth; ++depth) {
-    Message reply = app.call(new_accessible_at_point_call(app.ref_of(*current), x, y, coord_type));
-    const std::optional<ObjectRef> hit = read_object_reply(reply.get());
-    const std::string path = hit ? app.path_in_app(*hit) : "";
-    if (path.empty() || path == current->path) break;
-    NodeData& child = app.node(path);
-    if (!on_screen(app, read_live_states(app, child))) break;
-    current = &child;
+    NodeData* next = child_at(app, *current, x, y);
+    if (next == current) break;
+    current = next;
   }
   return current;
 }
