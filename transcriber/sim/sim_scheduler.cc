@@ -44,7 +44,9 @@ std::thread SimScheduler::spawnActor(std::function<void()> body, int* actorId) {
 SimWakeReason SimScheduler::waitUntil(double deadline, std::function<bool()> ready) {
   std::unique_lock lock(mutex_);
   int id = currentActorId;
-  if (shutdown_) return SimWakeReason::Shutdown;
+  // Only actors wait on the clock; a wait on the main thread could never end,
+  // so it returns at once as if the run were over.
+  if (id == 0 || shutdown_) return SimWakeReason::Shutdown;
   if (pendingInterrupts_.erase(id)) return SimWakeReason::Interrupted;
   waiting_[id] = Waiter{deadline, arrivals_++, std::move(ready)};
   --running_;
