@@ -156,6 +156,8 @@ void AtspiApp::store_cache_items(std::vector<CacheItem>& items) {
     data.cached_states = item.states;
     data.interfaces = std::move(item.interfaces);
     data.parent = path_in_app(item.parent);
+    if (has_state(item.states, ATSPI_STATE_FOCUSED)) focused_when_cached_.push_back(path);
+    ++cached_objects_;
   }
 }
 

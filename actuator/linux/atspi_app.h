@@ -96,6 +96,9 @@ class AtspiApp {
   // application offers one; later calls do nothing.
   void load_cache();
   bool cache_loaded() const { return cache_loaded_; }
+  // Objects in the bulk cache, and those that had the focus when it was read.
+  std::size_t cached_objects() const { return cached_objects_; }
+  const std::vector<std::string>& focused_when_cached() const { return focused_when_cached_; }
 
   // Queues the requests that reading the labels and frame of `node` will
   // need, and sends queued requests while few are in flight.
@@ -129,6 +132,8 @@ class AtspiApp {
   bool introduced_ = false;
   bool cache_loaded_ = false;
   bool cache_tried_ = false;
+  std::size_t cached_objects_ = 0;
+  std::vector<std::string> focused_when_cached_;
   std::unordered_map<std::string, std::unique_ptr<NodeData>> nodes_;
   unsigned epoch_ = 0;
   struct Prefetch {

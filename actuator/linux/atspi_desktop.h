@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "linux/atspi_app.h"
 #include "linux/atspi_dbus.h"
@@ -57,6 +58,7 @@ class AtspiDesktop {
   NodeData* frame_for_client(AtspiApp& app, const ClientWindow& client);
   NodeData* descend(AtspiApp& app, NodeData& frame, std::int32_t x, std::int32_t y);
   NodeData* focused_in(AtspiApp& app, NodeData& window);
+  NodeData* focused_candidate(AtspiApp& app, NodeData& window);
   NodeData* focused_by_walk(AtspiApp& app, NodeData& window);
 
   std::unique_ptr<X11Windows> x11_;
@@ -65,6 +67,9 @@ class AtspiDesktop {
   std::map<std::string, std::unique_ptr<AtspiApp>> apps_;
   std::optional<std::multimap<std::uint32_t, std::string>> names_by_pid_;
   std::map<std::pair<AtspiApp*, std::string>, std::pair<std::int32_t, std::int32_t>> origins_;
+  // Elements found by hit tests in this run, and their ancestors: after a
+  // click the focus is usually there.
+  std::vector<NodeRef> recent_hits_;
 };
 
 }  // namespace tapdeck::atspi

@@ -16,6 +16,12 @@ namespace {
 // more than a report is worth.
 constexpr int kMaxFocusWalk = 3000;
 constexpr double kFocusWalkMs = 600;
+// Asking a whole large window which element is focused costs GTK 3 about
+// 0.1 ms per element (more than the messaging timeout for 3000), and the
+// application goes on working on it after we have given up, delaying the
+// next run. When the bulk cache shows a window this large, only the
+// candidates are asked.
+constexpr std::size_t kMaxObjectsForFullFocusQuery = 1000;
 
 }  // namespace
 
@@ -52,9 +58,14 @@ NodeRef AtspiDesktop::focused_element() {
   return NodeRef{window.app, focused_in(*window.app, *window.node)};
 }
 
-// GTK 3 finds its focused element itself through the Collection interface,
-// in one request.
+// First the likely places, each checked by its state now: where the focus was
+// when the bulk cache was read, and what hit tests found (after a click the
+// focus is on the element clicked or one of its ancestors). Otherwise GTK 3
+// finds its focused element itself through the Collection interface, in one
+// request.
 NodeData* AtspiDesktop::focused_in(AtspiApp& app, NodeData& window) {
+  if (NodeData* candidate = focused_candidate(app, window)) return candidate;
+  if (app.cache_loaded() && app.cached_objects() > kMaxObjectsForFullFocusQuery) return nullptr;
   Message reply = app.call(new_state_matches_call(app.ref_of(window),
                                                   StateBits{1} << ATSPI_STATE_FOCUSED));
   if (std::optional<std::vector<ObjectRef>> matches = read_object_array_reply(reply.get())) {
@@ -65,6 +76,26 @@ NodeData* AtspiDesktop::focused_in(AtspiApp& app, NodeData& window) {
     return nullptr;
   }
   return focused_by_walk(app, window);
+}
+
+NodeData* AtspiDesktop::focused_candidate(AtspiApp& app, NodeData& window) {
+  std::vector<NodeData*> candidates;
+  for (const std::string& path : app.focused_when_cached()) candidates.push_back(&app.node(path));
+  for (const NodeRef& hit : recent_hits_) {
+    if (hit.app != &app) continue;
+    for (NodeData* node = hit.node; node != nullptr && node != &window;) {
+      candidates.push_back(node);
+      const std::optional<std::string> parent = read_parent(app, *node);
+      node = parent && !parent->empty() && *parent != kRootPath ? &app.node(*parent) : nullptr;
+    }
+  }
+  for (NodeData* candidate : candidates) {
+    if (top_level_of(app, *candidate) != window.path) continue;
+    if (has_state(read_live_states(app, *candidate).value_or(0), ATSPI_STATE_FOCUSED)) {
+      return candidate;
+    }
+  }
+  return nullptr;
 }
 
 NodeData* AtspiDesktop::focused_by_walk(AtspiApp& app, NodeData& window) {

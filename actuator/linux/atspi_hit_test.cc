@@ -126,10 +126,11 @@ NodeRef AtspiDesktop::element_at(double x, double y) {
   app->begin_epoch();
   NodeData* frame = frame_for_client(*app, *client);
   if (frame == nullptr) return {};
-  if (app->window_relative()) {
-    return NodeRef{app, descend(*app, *frame, *px - client->root_x, *py - client->root_y)};
-  }
-  return NodeRef{app, descend(*app, *frame, *px, *py)};
+  NodeData* hit = app->window_relative()
+                      ? descend(*app, *frame, *px - client->root_x, *py - client->root_y)
+                      : descend(*app, *frame, *px, *py);
+  recent_hits_.push_back(NodeRef{app, hit});
+  return NodeRef{app, hit};
 }
 
 }  // namespace tapdeck::atspi
