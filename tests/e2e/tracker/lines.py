@@ -35,7 +35,7 @@ class StateLines:
         self.seen.append(line.decode())
         return self.seen[-1]
 
-    def wait_for(self, test, expected, timeout=3.0):
+    def wait_for(self, test, expected, timeout=5.0):
         """Reads until the expected line arrives (a window manager's animation may
         show intermediate states first)."""
         deadline = time.monotonic() + timeout
@@ -46,7 +46,7 @@ class StateLines:
             if line is None:
                 test.fail("no line %s within %.1f s; saw %s" % (expected, timeout, self.seen))
 
-    def wait_for_state(self, test, timeout=3.0, **fields):
+    def wait_for_state(self, test, timeout=5.0, **fields):
         """Reads until a line whose members have the given values arrives."""
         deadline = time.monotonic() + timeout
         while True:

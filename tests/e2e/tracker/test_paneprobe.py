@@ -1,6 +1,7 @@
 """End-to-end tests of paneprobe on a private X server with real GTK windows."""
 
 import os
+import random
 import shutil
 import signal
 import subprocess
@@ -228,19 +229,34 @@ class NoWindowManagerTest(unittest.TestCase):
             memory.check(lines.proc)
 
 
-def start_xvfb(display_arg, screen):
-    """Xvfb on display_arg (":N", or a pipe fd via -displayfd); returns the process."""
+def start_xvfb(display, screen):
+    """Xvfb on display ":N"; returns the process once it accepts clients, or None."""
     read_fd, write_fd = os.pipe()
-    proc = subprocess.Popen(["Xvfb", *display_arg, "-screen", "0", screen, "-nolisten", "tcp",
+    proc = subprocess.Popen(["Xvfb", display, "-screen", "0", screen, "-nolisten", "tcp",
                              "-noreset", "-displayfd", str(write_fd)], pass_fds=(write_fd,),
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_fd)
     with os.fdopen(read_fd) as pipe:
-        number = pipe.readline().strip()
-    if not number:
-        kill_tree(proc.pid)
-        raise RuntimeError("Xvfb did not start")
-    return proc, ":" + number
+        ready = pipe.readline().strip()
+    if not ready:
+        stop_process(proc)
+        return None
+    return proc
+
+
+def start_xvfb_on_rare_display(screen):
+    """Other tests' servers take the lowest free display numbers, and one of
+    them could take ours while it is down; a random high number stays ours."""
+    for _ in range(20):
+        display = ":%d" % random.randrange(500, 5000)
+        number = display[1:]
+        if os.path.exists("/tmp/.X%s-lock" % number) or os.path.exists(
+                "/tmp/.X11-unix/X" + number):
+            continue
+        proc = start_xvfb(display, screen)
+        if proc:
+            return proc, display
+    raise RuntimeError("no free display for Xvfb")
 
 
 def root_window_id(display):
@@ -266,7 +282,7 @@ class LostServerTest(unittest.TestCase):
             stop_process(proc)
 
     def test_reports_lost_server_once_and_reconnects(self):
-        xvfb, display = start_xvfb([], "1280x1024x24")
+        xvfb, display = start_xvfb_on_rare_display("1280x1024x24")
         self.procs.append(xvfb)
         # The root window has the same id on every Xvfb, so it can be followed
         # across servers; its size tells which server answered.
@@ -288,7 +304,8 @@ class LostServerTest(unittest.TestCase):
         # Retrying once per poll costs next to nothing; a busy loop would burn ~1 s.
         self.assertLess(cpu_seconds(probe.pid) - cpu_before, 0.3)
 
-        revived, _ = start_xvfb([display], "800x600x24")
+        revived = start_xvfb(display, "800x600x24")
+        self.assertIsNotNone(revived, "a new server on the same display")
         self.procs.append(revived)
         lines.wait_for(self, state_line(True, True, 0, 0, 800, 600), timeout=3.0)
         memory.check(probe)
