@@ -7,6 +7,7 @@ add_library(tapdeck_atspi STATIC
   atspi_accessibility.cc
   atspi_app.cc
   atspi_bus.cc
+  atspi_cache.cc
   atspi_dbus.cc
   atspi_desktop.cc
   atspi_focus.cc
@@ -20,7 +21,8 @@ target_include_directories(tapdeck_atspi PUBLIC ${PROJECT_SOURCE_DIR}/actuator)
 target_link_libraries(tapdeck_atspi PUBLIC PkgConfig::TAPDECK_ATSPI)
 
 if(BUILD_TESTING)
-  add_executable(tapdeck_atspi_test atspi_protocol_test.cc atspi_roles_test.cc)
+  add_executable(tapdeck_atspi_test
+    atspi_cache_test.cc atspi_protocol_test.cc atspi_roles_test.cc)
   target_link_libraries(tapdeck_atspi_test PRIVATE tapdeck_atspi GTest::gtest_main)
   gtest_discover_tests(tapdeck_atspi_test)
 endif()

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "linux/atspi_bus.h"
+#include "linux/atspi_cache.h"
 
 namespace tapdeck::atspi {
 namespace {
@@ -161,30 +162,10 @@ void AtspiApp::store_cache_items(std::vector<CacheItem>& items) {
   }
 }
 
-// Children come as (parent, index) pairs; a parent's list is known only when
-// every index from 0 to its child count arrived. Objects that manage their
-// descendants (large lists and tables) leave them out: those still ask.
 void AtspiApp::link_cached_children(const std::vector<CacheItem>& items) {
-  std::unordered_map<std::string, std::map<std::int32_t, std::string>> found;
-  for (const CacheItem& item : items) {
-    const std::string parent = path_in_app(item.parent);
-    const std::string path = path_in_app(item.object);
-    if (!parent.empty() && !path.empty() && item.index_in_parent >= 0) {
-      found[parent][item.index_in_parent] = path;
-    }
-  }
-  for (const CacheItem& item : items) {
-    const std::string path = path_in_app(item.object);
-    if (path.empty() || item.child_count < 0) continue;
-    if (has_state(item.states, ATSPI_STATE_MANAGES_DESCENDANTS)) continue;
-    const std::map<std::int32_t, std::string>& children = found[path];
-    if (static_cast<std::int32_t>(children.size()) != item.child_count) continue;
-    if (!children.empty() && children.rbegin()->first != item.child_count - 1) continue;
-    std::vector<std::string> ordered;
-    ordered.reserve(children.size());
-    for (const auto& entry : children) ordered.push_back(entry.second);
-    fresh(node(path)).children = std::move(ordered);
-  }
+  auto lists = complete_child_lists(
+      items, [this](const ObjectRef& object) { return path_in_app(object); });
+  for (auto& [path, children] : lists) fresh(node(path)).children = std::move(children);
 }
 
 void AtspiApp::prefetch(NodeData& node) {
