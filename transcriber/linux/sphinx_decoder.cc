@@ -14,13 +14,15 @@ void silenceSphinxLogging() {
   std::call_once(once, [] { err_set_logfp(nullptr); });
 }
 
-// The first pass alone keeps the end of an utterance fast (tens of milliseconds), so the
-// final result arrives inside the half second that the shutdown waits; the lattice's best
-// path recovers most of what the second, flat pass would add.
+// The decoder's own defaults (both passes, then the lattice's best path), as a batch
+// decode uses them: the streaming final then matches a batch decode of the same audio.
+// The second pass runs when an utterance closes, which takes tens of milliseconds per
+// second of speech; utterances close at each pause, so the last one is short when the
+// audio ends and its final result arrives well inside the half second the shutdown waits.
 cmd_ln_t* makeConfig(const SphinxModelFiles& files) {
   return cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", files.acousticModel.c_str(), "-lm",
                      files.languageModel.c_str(), "-dict", files.dictionary.c_str(), "-fwdflat",
-                     "no", "-bestpath", "yes", "-samprate", "16000", nullptr);
+                     "yes", "-bestpath", "yes", "-samprate", "16000", nullptr);
 }
 
 }  // namespace

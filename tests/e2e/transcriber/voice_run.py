@@ -66,6 +66,7 @@ class VoiceRun:
                                stderr=subprocess.PIPE)
         self.lines = queue.Queue()
         self.events = []  # (arrival time, raw line)
+        self.output_closed_at = None
         self._stdout = threading.Thread(target=self._read_stdout, daemon=True)
         self._stdout.start()
         self._stderr_bytes = b""
@@ -77,6 +78,9 @@ class VoiceRun:
             item = (time.monotonic(), raw.decode("utf-8"))
             self.events.append(item)
             self.lines.put(item)
+        # Standard output closes when the process exits: a sharper exit time than the
+        # polling of Popen.wait with a timeout.
+        self.output_closed_at = time.monotonic()
         self.lines.put(None)
 
     def _read_stderr(self):
@@ -111,10 +115,9 @@ class VoiceRun:
     def finish(self, timeout=10):
         """Waits for the exit; returns (exit status, exit time)."""
         status = self.proc.wait(timeout=timeout)
-        exited = time.monotonic()
         self._stdout.join(timeout=5)
         self._stderr.join(timeout=5)
-        return status, exited
+        return status, self.output_closed_at or time.monotonic()
 
     def parsed_events(self):
         return [json.loads(raw) for _, raw in self.events]
