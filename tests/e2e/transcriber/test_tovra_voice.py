@@ -41,7 +41,7 @@ class SpeechTest(unittest.TestCase):
 
     def test_words_spoken_right_after_started_reach_the_final(self):
         run = self.start("en-US")
-        self.assertEqual(run.next_event(), {"type": "started", "text": "", "at": run.events[0][0]})
+        self.assertEqual(run.next_event()["raw"], '{"type":"started","text":""}\n')
         self.desk.play(self.weather)
         time.sleep(0.7)
         run.send("stop\n")

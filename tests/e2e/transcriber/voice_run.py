@@ -94,6 +94,7 @@ class VoiceRun:
         arrival, raw = item
         event = json.loads(raw)
         event["at"] = arrival
+        event["raw"] = raw
         return event
 
     def wait_for(self, kind, timeout=10):
