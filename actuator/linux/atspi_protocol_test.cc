@@ -33,7 +33,7 @@ void append_states(DBusMessageIter* iter, dbus_uint32_t low, dbus_uint32_t high)
   dbus_message_iter_close_container(iter, &words);
 }
 
-struct ItemSpec {
+struct ItemFields {
   const char* path;
   const char* parent;
   dbus_int32_t index;
@@ -42,21 +42,21 @@ struct ItemSpec {
   dbus_uint32_t role;
 };
 
-void append_cache_item(DBusMessageIter* array, const ItemSpec& spec) {
+void append_cache_item(DBusMessageIter* array, const ItemFields& fields) {
   DBusMessageIter item;
   dbus_message_iter_open_container(array, DBUS_TYPE_STRUCT, nullptr, &item);
-  append_object(&item, ":1.7", spec.path);
+  append_object(&item, ":1.7", fields.path);
   append_object(&item, ":1.7", "/org/a11y/atspi/accessible/root");
-  append_object(&item, ":1.7", spec.parent);
-  append_int32(&item, spec.index);
-  append_int32(&item, spec.children);
+  append_object(&item, ":1.7", fields.parent);
+  append_int32(&item, fields.index);
+  append_int32(&item, fields.children);
   DBusMessageIter interfaces;
   dbus_message_iter_open_container(&item, DBUS_TYPE_ARRAY, "s", &interfaces);
   append_string(&interfaces, kComponentInterface);
   append_string(&interfaces, kEditableTextInterface);
   dbus_message_iter_close_container(&item, &interfaces);
-  append_string(&item, spec.name);
-  dbus_message_iter_append_basic(&item, DBUS_TYPE_UINT32, &spec.role);
+  append_string(&item, fields.name);
+  dbus_message_iter_append_basic(&item, DBUS_TYPE_UINT32, &fields.role);
   append_string(&item, "a tooltip");
   append_states(&item, 1u << 5, 1u << 2);
   dbus_message_iter_close_container(array, &item);
