@@ -2,11 +2,13 @@
 sink feeds the default source (the "microphone"), flite speech played into it, and
 PocketSphinx's en-US model."""
 
+import os
+import signal
 import time
 import unittest
 
 from desktop import Desktop
-from voice_run import Speech, VoiceRun, check_streams
+from voice_run import Speech, VoiceRun, check_streams, sound_server
 
 UNAVAILABLE = "语音识别不可用，语言: "
 ENGINE_FAILED = "录音引擎启动失败: "
@@ -143,6 +145,44 @@ class NoSoundServerTest(unittest.TestCase):
         description = events[0]["text"][len(ENGINE_FAILED):]
         self.assertIn(f"[tovra-voice] audio engine FAILED: {description}\n", run.stderr_text())
         self.assertLess(exited - run.started_at, 3.0)
+        check_streams(self, run)
+
+
+class StalledSoundServerTest(unittest.TestCase):
+    """A server that stops answering must neither hang the start nor the stop."""
+
+    def setUp(self):
+        self.desk = Desktop(window_manager=False, accessibility=False, audio=True)
+        self.desk.start()
+        self.addCleanup(self.desk.stop)
+        self.server = sound_server(self.desk)
+        self.addCleanup(os.kill, self.server.pid, signal.SIGCONT)
+
+    def test_stop_ends_the_run_while_the_server_is_stalled(self):
+        run = VoiceRun(self.desk, "en-US")
+        self.addCleanup(run.kill)
+        run.wait_for("started")
+        os.kill(self.server.pid, signal.SIGSTOP)
+        time.sleep(0.3)
+        run.send("stop\n")
+        sent = time.monotonic()
+        status, exited = run.finish()
+        self.assertEqual(status, 0)
+        self.assertLess(exited - sent, 2.0)
+        self.assertEqual(run.parsed_events(), [{"type": "started", "text": ""},
+                                               {"type": "final", "text": ""}])
+        check_streams(self, run)
+
+    def test_start_against_a_stalled_server_fails_with_a_timeout(self):
+        os.kill(self.server.pid, signal.SIGSTOP)
+        run = VoiceRun(self.desk, "en-US")
+        self.addCleanup(run.kill)
+        status, exited = run.finish(timeout=20)
+        self.assertEqual(status, 0)
+        self.assertEqual(run.parsed_events(), [
+            {"type": "error",
+             "text": ENGINE_FAILED + "PulseAudio error 8: the sound server does not answer: Timeout"}])
+        self.assertLess(exited - run.started_at, 6.0)
         check_streams(self, run)
 
 

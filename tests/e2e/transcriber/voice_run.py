@@ -150,3 +150,11 @@ def check_streams(test, run):
     for line in stderr.splitlines():
         test.assertTrue(line.startswith(LOG_PREFIX), f"stray standard error line: {line!r}")
     test.assertTrue(stderr == "" or stderr.endswith("\n"), stderr)
+
+
+def sound_server(desk):
+    """The Popen of the desktop's PulseAudio server, to stall it with SIGSTOP."""
+    for name, proc in desk._procs:
+        if name == "pulseaudio" and proc.poll() is None:
+            return proc
+    raise RuntimeError("the desktop runs no PulseAudio server")
