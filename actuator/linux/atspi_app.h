@@ -82,7 +82,10 @@ class AtspiApp {
   // interfaces and parent never change; child lists are kept too (but the
   // application's list of windows).
   NodeData& fresh(NodeData& node);
-  void begin_epoch() { ++epoch_; }
+  void begin_epoch() {
+    ++epoch_;
+    prefetch_queue_.clear();  // asked for the search, which is over
+  }
   NodeData& root();
   ObjectRef ref_of(const NodeData& node) const { return ObjectRef{bus_name_, node.path}; }
 
