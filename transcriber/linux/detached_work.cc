@@ -26,6 +26,8 @@ bool startDetachedWork(std::function<void()> work) {
   }
 }
 
-int detachedWorkRunning() { return running.load(); }
+int detachedWorkRunning() {
+  return running.load();
+}
 
 }  // namespace tovra_voice

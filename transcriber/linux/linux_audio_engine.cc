@@ -7,7 +7,9 @@
 namespace tovra_voice {
 
 // The input has a single bus; every bus number names it.
-AudioFormat LinuxAudioInputNode::outputFormatForBus(int) { return kCaptureFormat; }
+AudioFormat LinuxAudioInputNode::outputFormatForBus(int) {
+  return kCaptureFormat;
+}
 
 // The tap always delivers the capture format: the node records nothing else.
 void LinuxAudioInputNode::installTapOnBus(int, uint32_t bufferSize, const AudioFormat&,
@@ -23,6 +25,8 @@ void LinuxAudioInputNode::installTapOnBus(int, uint32_t bufferSize, const AudioF
   });
 }
 
-void LinuxAudioInputNode::removeTapOnBus(int) { capture_.setSink(0, nullptr); }
+void LinuxAudioInputNode::removeTapOnBus(int) {
+  capture_.setSink(0, nullptr);
+}
 
 }  // namespace tovra_voice

@@ -65,7 +65,9 @@ void LinuxVoicePlatform::writeStandardOutputLine(std::string_view text) {
   funlockfile(stdout);
 }
 
-void LinuxVoicePlatform::flushStandardOutput() { fflush(stdout); }
+void LinuxVoicePlatform::flushStandardOutput() {
+  fflush(stdout);
+}
 
 void LinuxVoicePlatform::writeStandardError(std::string_view text) {
   fwrite(text.data(), 1, text.size(), stderr);

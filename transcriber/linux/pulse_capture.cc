@@ -1,8 +1,8 @@
 #include "pulse_capture.h"
 
 #include <pulse/error.h>
-#include <pulse/rtclock.h>
 #include <pulse/pulseaudio.h>
+#include <pulse/rtclock.h>
 
 #include <cstring>
 #include <utility>
@@ -33,7 +33,9 @@ bool streamSettled(pa_stream* stream) {
 
 }  // namespace
 
-PulseCapture::~PulseCapture() { stop(); }
+PulseCapture::~PulseCapture() {
+  stop();
+}
 
 void PulseCapture::setSink(uint32_t framesPerBuffer, Sink sink) {
   Sink released;
@@ -70,7 +72,8 @@ std::optional<VoiceError> PulseCapture::start() {
 
 std::optional<VoiceError> PulseCapture::connectContext() {
   context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "tovra-voice");
-  if (context_ == nullptr) return pulseError(PA_ERR_INTERNAL, "cannot create a sound server client");
+  if (context_ == nullptr)
+    return pulseError(PA_ERR_INTERNAL, "cannot create a sound server client");
   pa_context_set_state_callback(context_, &PulseCapture::onContextState, this);
   // No autospawn: a missing server is reported, not replaced by one this tool starts.
   if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
@@ -174,8 +177,7 @@ void PulseCapture::onStreamState(pa_stream*, void* self) {
   pa_threaded_mainloop_signal(static_cast<PulseCapture*>(self)->loop_, 0);
 }
 
-void PulseCapture::onDeadline(pa_mainloop_api*, pa_time_event*, const struct timeval*,
-                              void* self) {
+void PulseCapture::onDeadline(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
   auto* capture = static_cast<PulseCapture*>(self);
   capture->timedOut_ = true;
   pa_threaded_mainloop_signal(capture->loop_, 0);

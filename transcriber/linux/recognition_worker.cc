@@ -14,8 +14,8 @@ constexpr size_t kChunkSamples = 1024;
 }  // namespace
 
 RecognitionChannel::RecognitionChannel(std::shared_ptr<AudioQueue> audioQueue,
-                                       std::shared_ptr<SphinxModelLoad> modelLoad,
-                                       bool partials, SpeechResultHandler handler)
+                                       std::shared_ptr<SphinxModelLoad> modelLoad, bool partials,
+                                       SpeechResultHandler handler)
     : audio(std::move(audioQueue)),
       model(std::move(modelLoad)),
       reportPartials(partials),

@@ -32,9 +32,8 @@ class HandlerLog {
   }
   bool waitForFinal(std::chrono::seconds timeout) {
     std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, timeout, [&] {
-      return !results_.empty() && results_.back().isFinal;
-    });
+    return changed_.wait_for(lock, timeout,
+                             [&] { return !results_.empty() && results_.back().isFinal; });
   }
   bool waitForError(std::chrono::seconds timeout) {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -125,9 +124,8 @@ TEST(RecognitionWorkerTest, CancelWhileTheModelLoadsReportsNothingAndReleasesThe
   auto held = std::make_shared<int>(0);
   auto handler = log.handler();
   auto task = recognizer.recognitionTask(
-      request, [handler, held](const SpeechRecognitionResult* r, const VoiceError* e) {
-        handler(r, e);
-      });
+      request,
+      [handler, held](const SpeechRecognitionResult* r, const VoiceError* e) { handler(r, e); });
   task->cancel();
   EXPECT_EQ(held.use_count(), 1) << "the handler outlived cancel()";
   release.set_value();
@@ -141,10 +139,10 @@ TEST(RecognitionWorkerTest, CancelWhileTheModelLoadsReportsNothingAndReleasesThe
 TEST(RecognitionWorkerTest, ForeignAudioFormatIsNotDecoded) {
   auto request = std::make_shared<LinuxRecognitionRequest>();
   std::vector<int16_t> samples(2048, 1000);
-  request->appendAudioPCMBuffer(AudioPCMBuffer{{44100, 2, AudioSampleKind::Int16}, 1024,
-                                               samples.data()});
-  request->appendAudioPCMBuffer(AudioPCMBuffer{{16000, 1, AudioSampleKind::Float32}, 1024,
-                                               samples.data()});
+  request->appendAudioPCMBuffer(
+      AudioPCMBuffer{{44100, 2, AudioSampleKind::Int16}, 1024, samples.data()});
+  request->appendAudioPCMBuffer(
+      AudioPCMBuffer{{16000, 1, AudioSampleKind::Float32}, 1024, samples.data()});
   request->endAudio();
   std::vector<int16_t> taken;
   EXPECT_EQ(request->audio()->take(&taken, [] { return false; }), AudioQueue::Taken::ended);

@@ -45,11 +45,17 @@ std::unique_ptr<SphinxDecoder> SphinxDecoder::load(const SphinxModelFiles& files
   return std::unique_ptr<SphinxDecoder>(new SphinxDecoder(decoder));
 }
 
-SphinxDecoder::~SphinxDecoder() { ps_free(decoder_); }
+SphinxDecoder::~SphinxDecoder() {
+  ps_free(decoder_);
+}
 
-bool SphinxDecoder::startUtterance() { return ps_start_utt(decoder_) >= 0; }
+bool SphinxDecoder::startUtterance() {
+  return ps_start_utt(decoder_) >= 0;
+}
 
-bool SphinxDecoder::endUtterance() { return ps_end_utt(decoder_) >= 0; }
+bool SphinxDecoder::endUtterance() {
+  return ps_end_utt(decoder_) >= 0;
+}
 
 bool SphinxDecoder::process(const int16_t* samples, size_t count) {
   return ps_process_raw(decoder_, samples, count, FALSE, FALSE) >= 0;
@@ -60,6 +66,8 @@ std::string SphinxDecoder::hypothesis() const {
   return text != nullptr ? text : "";
 }
 
-bool SphinxDecoder::inSpeech() const { return ps_get_in_speech(decoder_) != 0; }
+bool SphinxDecoder::inSpeech() const {
+  return ps_get_in_speech(decoder_) != 0;
+}
 
 }  // namespace tovra_voice

@@ -27,8 +27,7 @@ class SphinxModelLoad {
   // Waits until the load has ended or `interrupted` holds (tested after each wake()).
   // The first caller after a successful load gets the decoder; otherwise null, with
   // `error` set unless interrupted.
-  std::unique_ptr<SphinxDecoder> take(const std::function<bool()>& interrupted,
-                                      std::string* error);
+  std::unique_ptr<SphinxDecoder> take(const std::function<bool()>& interrupted, std::string* error);
   void wake();
 
  private:
