@@ -64,7 +64,10 @@ std::optional<SphinxModelFiles> findSphinxModel(std::string_view language,
   auto tag = modelTagForLanguage(language);
   if (!tag) return std::nullopt;
   for (const auto& root : roots) {
-    if (auto files = modelIn(fs::path(root) / *tag, *tag)) return files;
+    if (auto files = modelIn(fs::path(root) / *tag, *tag)) {
+      files->packaged = root == kPackagedModelRoot;
+      return files;
+    }
   }
   return std::nullopt;
 }
@@ -75,7 +78,7 @@ std::vector<std::string> defaultModelSearchRoots() {
     roots.push_back((*dir / ".." / "share" / "tovra-voice" / "models").lexically_normal().string());
   }
   for (const char* root : {TOVRA_VOICE_MODEL_DIR, "/usr/local/share/tovra-voice/models",
-                           "/usr/share/tovra-voice/models", "/usr/share/pocketsphinx/model"}) {
+                           "/usr/share/tovra-voice/models", kPackagedModelRoot}) {
     if (std::find(roots.begin(), roots.end(), root) == roots.end()) roots.push_back(root);
   }
   return roots;

@@ -23,10 +23,15 @@
 
 namespace tovra_voice {
 
+// Where the distribution's own pocketsphinx models are installed.
+inline constexpr const char* kPackagedModelRoot = "/usr/share/pocketsphinx/model";
+
 struct SphinxModelFiles {
   std::string acousticModel;  // directory
   std::string languageModel;
   std::string dictionary;
+  // Found under kPackagedModelRoot, i.e. installed by the distribution's package.
+  bool packaged = false;
 };
 
 // The tag of a language identifier, or none when the identifier cannot name a model

@@ -65,6 +65,16 @@ TEST_F(ModelSearchTest, FindsDebianLayoutWithCmudictName) {
   EXPECT_EQ(files->acousticModel, (dir / "en-us").string());
   EXPECT_EQ(files->languageModel, (dir / "en-us.lm.bin").string());
   EXPECT_EQ(files->dictionary, (dir / "cmudict-en-us.dict").string());
+  EXPECT_FALSE(files->packaged);
+}
+
+TEST(PackagedModelTest, DebianEnglishModelIsFoundAndMarkedPackaged) {
+  auto files = findSphinxModel("en-US", defaultModelSearchRoots());
+  if (!files || files->acousticModel.rfind(kPackagedModelRoot, 0) != 0) {
+    GTEST_SKIP() << "pocketsphinx-en-us is not installed (or overridden)";
+  }
+  EXPECT_TRUE(files->packaged);
+  EXPECT_EQ(files->languageModel, std::string(kPackagedModelRoot) + "/en-us/en-us.lm.bin");
 }
 
 TEST_F(ModelSearchTest, FirstRootWithACompleteModelWins) {

@@ -3,12 +3,14 @@ sink feeds the default source (the "microphone"), flite speech played into it, a
 PocketSphinx's en-US model."""
 
 import os
+import shutil
 import signal
+import tempfile
 import time
 import unittest
 
 from desktop import Desktop
-from voice_run import Speech, VoiceRun, check_streams, sound_server
+from voice_run import Speech, VoiceRun, binary, check_streams, sound_server
 
 UNAVAILABLE = "语音识别不可用，语言: "
 ENGINE_FAILED = "录音引擎启动失败: "
@@ -145,6 +147,75 @@ class NoSoundServerTest(unittest.TestCase):
         description = events[0]["text"][len(ENGINE_FAILED):]
         self.assertIn(f"[tovra-voice] audio engine FAILED: {description}\n", run.stderr_text())
         self.assertLess(exited - run.started_at, 3.0)
+        check_streams(self, run)
+
+
+class InstalledModelTest(unittest.TestCase):
+    """Models installed in <prefix>/share/tovra-voice/models beside <prefix>/bin/tovra-voice."""
+
+    DEBIAN_MODEL = "/usr/share/pocketsphinx/model/en-us"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.prefix = tempfile.mkdtemp(prefix="voice-prefix-")
+        os.makedirs(os.path.join(cls.prefix, "bin"))
+        cls.binary = os.path.join(cls.prefix, "bin", "tovra-voice")
+        shutil.copy(binary(), cls.binary)
+        models = os.path.join(cls.prefix, "share", "tovra-voice", "models")
+        # English under another name: the Debian model's files, linked.
+        english = os.path.join(models, "en-gb")
+        os.makedirs(english)
+        for source, name in [("en-us", "en-gb"), ("en-us.lm.bin", "en-gb.lm.bin"),
+                             ("cmudict-en-us.dict", "en-gb.dict")]:
+            os.symlink(os.path.join(cls.DEBIAN_MODEL, source), os.path.join(english, name))
+        # A model whose files are not a model at all.
+        broken = os.path.join(models, "qq-qq")
+        os.makedirs(os.path.join(broken, "qq-qq"))
+        for name in ["qq-qq/mdef", "qq-qq.lm", "qq-qq.dict"]:
+            with open(os.path.join(broken, name), "w") as f:
+                f.write("not a model\n")
+        cls.broken_acoustic = os.path.join(broken, "qq-qq")
+        cls.speech = Speech()
+        cls.wav = cls.speech.sentence("mother", "send a message to my mother")
+        cls.desk = Desktop(window_manager=False, accessibility=False, audio=True)
+        cls.desk.start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.desk.stop()
+        cls.speech.close()
+        shutil.rmtree(cls.prefix, ignore_errors=True)
+
+    def start(self, language):
+        run = VoiceRun(self.desk, language, program=self.binary)
+        self.addCleanup(run.kill)
+        return run
+
+    def test_language_of_an_installed_model_is_recognized(self):
+        run = self.start("en_GB")
+        run.wait_for("started")
+        self.desk.play(self.wav)
+        time.sleep(0.8)
+        run.send("stop\n")
+        status, _ = run.finish()
+        self.assertEqual(status, 0)
+        finals = [e["text"] for e in run.parsed_events() if e["type"] == "final"]
+        self.assertEqual(len(finals), 1)
+        self.assertGreaterEqual(len(words_found(finals[0], ["send", "message", "mother"])), 2,
+                                finals[0])
+        check_streams(self, run)
+
+    def test_broken_model_is_a_recognition_error_and_the_run_goes_on(self):
+        run = self.start("qq-QQ")
+        run.wait_for("started")
+        error = run.wait_for("error", timeout=20)
+        self.assertEqual(error["text"],
+                         f"识别错误: the speech model in {self.broken_acoustic} could not be loaded")
+        self.assertIsNone(run.proc.poll())
+        run.send("stop\n")
+        status, _ = run.finish()
+        self.assertEqual(status, 0)
+        self.assertEqual([e["type"] for e in run.parsed_events()], ["started", "error", "final"])
         check_streams(self, run)
 
 

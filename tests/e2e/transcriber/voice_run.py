@@ -60,10 +60,10 @@ class VoiceRun:
     """One tovra-voice process: its event lines with arrival times, its standard error
     and its exit."""
 
-    def __init__(self, desk, *args, stdin=subprocess.PIPE):
+    def __init__(self, desk, *args, program=None):
         self.started_at = time.monotonic()
-        self.proc = desk.spawn([binary(), *args], stdin=stdin, stdout=subprocess.PIPE,
-                               stderr=subprocess.PIPE)
+        self.proc = desk.spawn([program or binary(), *args], stdin=subprocess.PIPE,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.lines = queue.Queue()
         self.events = []  # (arrival time, raw line)
         self.output_closed_at = None
