@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <pocketsphinx.h>
 #include <sphinxbase/err.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <mutex>
 
 namespace tovra_voice {
@@ -29,42 +31,42 @@ cmd_ln_t* makeConfig(const SphinxModelFiles& files) {
                      "yes", "-bestpath", "yes", "-samprate", "16000", nullptr);
 }
 
+}  // namespace
+
 // The child must not add to what the host reads: stdio buffers copied from this
 // process would be flushed again if PocketSphinx calls exit().
-[[noreturn]] void loadInChild(const SphinxModelFiles& files) {
+[[noreturn]] void SphinxTrialLoad::loadInChild(const SphinxModelFiles& files) {
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
   int devNull = open("/dev/null", O_RDWR);
   if (devNull >= 0) {
     dup2(devNull, STDOUT_FILENO);
     dup2(devNull, STDERR_FILENO);
   }
+  silenceSphinxLogging();
   cmd_ln_t* config = makeConfig(files);
   ps_decoder_t* decoder = config != nullptr ? ps_init(config) : nullptr;
   _exit(decoder != nullptr ? 0 : 1);
 }
 
-// PocketSphinx ends the whole process with exit(1) on some malformed model files. A
-// model that did not come with the distribution's package is therefore loaded once in a
-// child process first; that doubles its loading time, which the background load hides.
-bool loadsWithoutEndingTheProcess(const SphinxModelFiles& files) {
+SphinxTrialLoad SphinxTrialLoad::start(const SphinxModelFiles& files) {
   pid_t child = fork();
-  if (child < 0) return true;  // no check possible; the load itself decides
   if (child == 0) loadInChild(files);
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return false;
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return SphinxTrialLoad(child);
 }
 
-}  // namespace
+bool SphinxTrialLoad::succeeded() {
+  if (child_ < 0) return true;  // no trial was possible; the load itself decides
+  int status = 0;
+  while (waitpid(child_, &status, 0) < 0) {
+    if (errno != EINTR) return false;
+  }
+  child_ = -1;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 std::unique_ptr<SphinxDecoder> SphinxDecoder::load(const SphinxModelFiles& files,
                                                    std::string* error) {
   silenceSphinxLogging();
-  if (!files.packaged && !loadsWithoutEndingTheProcess(files)) {
-    *error = "the speech model in " + files.acousticModel + " could not be loaded";
-    return nullptr;
-  }
   cmd_ln_t* config = makeConfig(files);
   if (config == nullptr) {
     *error = "the speech model configuration was refused";

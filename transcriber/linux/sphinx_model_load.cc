@@ -18,7 +18,17 @@ std::shared_ptr<SphinxModelLoad> SphinxModelLoad::start(Loader loader) {
 }
 
 std::shared_ptr<SphinxModelLoad> SphinxModelLoad::start(const SphinxModelFiles& files) {
-  return start([files](std::string* error) { return SphinxDecoder::load(files, error); });
+  if (files.packaged) {
+    return start([files](std::string* error) { return SphinxDecoder::load(files, error); });
+  }
+  auto trial = std::make_shared<SphinxTrialLoad>(SphinxTrialLoad::start(files));
+  return start([files, trial](std::string* error) {
+    if (!trial->succeeded()) {
+      *error = "the speech model in " + files.acousticModel + " could not be loaded";
+      return std::unique_ptr<SphinxDecoder>();
+    }
+    return SphinxDecoder::load(files, error);
+  });
 }
 
 void SphinxModelLoad::finish(std::unique_ptr<SphinxDecoder> decoder, std::string error) {

@@ -22,6 +22,8 @@ class SphinxModelLoad {
 
   // Runs `loader` on detached work that holds the returned state.
   static std::shared_ptr<SphinxModelLoad> start(Loader loader);
+  // A model that did not come with the distribution first passes a trial load, forked
+  // from the calling thread (see SphinxTrialLoad).
   static std::shared_ptr<SphinxModelLoad> start(const SphinxModelFiles& files);
 
   // Waits until the load has ended or `interrupted` holds (tested after each wake()).
