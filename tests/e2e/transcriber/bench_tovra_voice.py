@@ -2,7 +2,7 @@
 
   launch -> "started"      target <= 100 ms
   stop -> exit             target 0.6 s +- 30 ms
-  CPU while listening      share of one core, and the real-time factor of the whole run
+  CPU while listening      share of one core, and the real-time factor (model load apart)
   WER of the streaming final against a batch decode of the same audio
   (pocketsphinx_continuous -infile), on the pocketsphinx-testdata recordings and on
   flite sentences; target: streaming within 2 points of batch.
@@ -101,6 +101,9 @@ def streaming_decode(desk, wav, captured):
     run = VoiceRun(desk, "en-US")
     try:
         started = run.wait_for("started", timeout=10)
+        # Listening is measured once the model has loaded; the load is counted apart.
+        time.sleep(1.5)
+        load_cpu = cpu_seconds(run.proc.pid)
         recorder = start_recorder(desk, captured)
         listen_from = time.monotonic()
         cpu_from = cpu_seconds(run.proc.pid)
@@ -117,7 +120,8 @@ def streaming_decode(desk, wav, captured):
         assert status == 0, status
         return {"text": final["text"], "started": started["at"] - run.started_at,
                 "stop_to_exit": exited - stop_sent, "stop_to_final": final["at"] - stop_sent,
-                "listen_cpu": listen_cpu, "listen_wall": listen_wall, "total_cpu": total_cpu}
+                "listen_cpu": listen_cpu, "listen_wall": listen_wall, "total_cpu": total_cpu,
+                "load_cpu": load_cpu}
     finally:
         run.kill()
 
@@ -171,8 +175,11 @@ def report(results):
               f"microphone heard {heard:.1f}% ({streaming - heard:+.1f} points)")
     audio = sum(r["audio"] for r in results)
     print(f"CPU while listening: {100 * sum(r['listen_cpu'] for r in results) / sum(r['listen_wall'] for r in results):.1f}% of one core")
-    print(f"real-time factor (process CPU over the whole run / audio): "
-          f"{sum(r['total_cpu'] for r in results) / audio:.2f} for {audio:.1f} s of audio")
+    print(f"real-time factor (process CPU after the model load / audio): "
+          f"{sum(r['total_cpu'] - r['load_cpu'] for r in results) / audio:.2f} "
+          f"for {audio:.1f} s of audio")
+    print("CPU from launch to 1.5 s after started (model load): "
+          + ms([r["load_cpu"] for r in results]).replace(" ms", " ms CPU", 1))
     print("stop -> final event: " + ms([r["stop_to_final"] for r in results]))
 
 
