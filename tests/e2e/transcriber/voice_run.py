@@ -106,6 +106,19 @@ class VoiceRun:
             if event["type"] == kind:
                 return event
 
+    def wait_for_word(self, word, timeout=20):
+        """Waits until a transcript holds `word`: the recognizer has caught up with the
+        audio however slow the machine (a sanitizer build loads the model for seconds).
+        Gives up quietly after `timeout`; the caller's checks then tell what was missing."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            try:
+                event = self.next_event(max(0.01, deadline - time.monotonic()))
+            except queue.Empty:
+                return
+            if event is None or word in event["text"].split():
+                return
+
     def send(self, text):
         self.proc.stdin.write(text.encode("utf-8"))
         self.proc.stdin.flush()
