@@ -90,8 +90,8 @@ std::optional<VoiceError> PulseCapture::connectContext() {
 }
 
 std::optional<VoiceError> PulseCapture::connectStream() {
-  const pa_sample_spec spec{PA_SAMPLE_S16LE, 16000, 1};
-  stream_ = pa_stream_new(context_, "microphone", &spec, nullptr);
+  const pa_sample_spec format{PA_SAMPLE_S16LE, 16000, 1};
+  stream_ = pa_stream_new(context_, "microphone", &format, nullptr);
   if (stream_ == nullptr) {
     return pulseError(pa_context_errno(context_), "cannot create a recording stream");
   }

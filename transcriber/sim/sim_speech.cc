@@ -134,11 +134,11 @@ void SimSpeechRecognizer::setDefaultTaskHint(int hint) {
 
 bool SimSpeechRecognizer::isAvailable() {
   world_.record("isAvailable");
-  return spec_.available;
+  return traits_.available;
 }
 
 bool SimSpeechRecognizer::supportsOnDeviceRecognition() {
-  return spec_.supportsOnDevice;
+  return traits_.supportsOnDevice;
 }
 
 std::unique_ptr<SpeechRecognitionTask> SimSpeechRecognizer::recognitionTask(

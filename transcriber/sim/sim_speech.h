@@ -37,7 +37,7 @@ SimRecognitionStep afterEndAudio(double seconds);
 SimRecognitionStep onCancel();
 SimRecognitionStep duringTaskCreation();
 
-struct SimRecognizerSpec {
+struct SimRecognizerTraits {
   bool available = true;
   bool supportsOnDevice = true;
 };
@@ -90,9 +90,9 @@ class SimRecognitionTask final : public SpeechRecognitionTask {
 
 class SimSpeechRecognizer final : public SpeechRecognizer {
  public:
-  SimSpeechRecognizer(SimWorld& world, SimRecognizerSpec spec,
+  SimSpeechRecognizer(SimWorld& world, SimRecognizerTraits traits,
                       std::vector<SimRecognitionStep> script)
-      : world_(world), live_(world), spec_(spec), script_(std::move(script)) {}
+      : world_(world), live_(world), traits_(traits), script_(std::move(script)) {}
 
   void setDefaultTaskHint(int hint) override;
   bool isAvailable() override;
@@ -104,7 +104,7 @@ class SimSpeechRecognizer final : public SpeechRecognizer {
  private:
   SimWorld& world_;
   SimLiveObject live_;
-  SimRecognizerSpec spec_;
+  SimRecognizerTraits traits_;
   std::vector<SimRecognitionStep> script_;
 };
 

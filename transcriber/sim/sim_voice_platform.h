@@ -24,7 +24,7 @@ struct SimInputLine {
 
 struct SimVoiceScenario {
   long authorizationStatus = 3;
-  std::map<std::string, SimRecognizerSpec> recognizers = {{"zh-CN", {}}, {"en-US", {}}};
+  std::map<std::string, SimRecognizerTraits> recognizers = {{"zh-CN", {}}, {"en-US", {}}};
   AudioFormat inputFormat{16000, 1, AudioSampleKind::Int16};
   std::optional<VoiceError> engineStartError;
   std::vector<SimRecognitionStep> recognition;

@@ -172,6 +172,9 @@ class Desktop:
                 proc.wait(timeout=2)
             except subprocess.TimeoutExpired:
                 pass
+            for stream in (proc.stdin, proc.stdout, proc.stderr):
+                if stream:
+                    stream.close()
         self._procs.clear()
         if self.tmp:
             for pid in _marked_processes("DESKTOP_HARNESS_ID=" + self.tmp):
