@@ -1,5 +1,6 @@
 """tapdeck at work on a GTK window in a private desktop: it clicks a button,
-types into an entry, selects everything with a shortcut, and scrolls a list.
+finds a button and an entry by their texts, types into the entry, selects
+everything with a shortcut, and scrolls a list.
 Each command's result line is shown beside what the window saw."""
 
 import os
@@ -29,6 +30,18 @@ def run_demo(build_dir):
             _run(desk, tapdeck, "click", x, y)
             app.wait_for("clicked", widget="ok")
             print("  the window saw: OK clicked")
+
+            # Smart commands aim at the element that best matches a text near
+            # the point: here the button titled OK and the search entry, both
+            # asked for from a point over the list.
+            x, y = app.centre("list")
+            since = app.mark()
+            _run(desk, tapdeck, "smart-click", x, y, "OK")
+            app.wait_for("clicked", since=since, widget="ok")
+            print("  the window saw: OK clicked")
+            _run(desk, tapdeck, "smart-click", x, y, "search box")
+            app.settle(lambda s: s["focus"] == "entry")
+            print("  the window saw: the entry has the focus")
 
             app.command("set entry hello world", "done")
             app.command("focus entry", "done")
