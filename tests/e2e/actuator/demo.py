@@ -43,9 +43,7 @@ def run_demo(build_dir):
             app.settle(lambda s: s["focus"] == "entry")
             print("  the window saw: the entry has the focus")
 
-            app.command("set entry hello world", "done")
-            app.command("focus entry", "done")
-            app.settle(lambda s: s["focus"] == "entry")
+            app.focus("entry", "hello world")
             _run(desk, tapdeck, "shortcut", "CTRL+A")
             _run(desk, tapdeck, "key", "BACKSPACE")
             print(f"  entry now: {app.settle(lambda s: s['entry'] == '')['entry']!r}")

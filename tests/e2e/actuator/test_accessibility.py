@@ -4,53 +4,25 @@ vocabulary; the element holding the focus after a key; elements that are not
 placed on screen; and a desktop without an accessibility bus."""
 
 import json
-import os
-import sys
 import time
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures"))
-
-from app_client import FixtureApp  # noqa: E402
-from desktop import Desktop  # noqa: E402
-
-TAPDECK = os.environ["TAPDECK"]
+from tapdeck_run import AppOnDesktop, Desktop, result_line, run_tapdeck
 
 
-class AccessibilityTests:
+class AccessibilityTests(AppOnDesktop):
     """Mixed into one TestCase per toolkit. The class attributes say where
     the toolkits differ: GTK 4 exposes a button's label as a child covering
     it, names the inner parts of a combo box after their classes (read as no
     name), and (GTK 4.8) gives no text for an entry."""
 
-    TOOLKIT = None
     HIT_OK = None
     HIT_COMBO = None
     ENTRY_LABEL_WITH_TEXT = None
+    WARM_UP = True
 
-    @classmethod
-    def setUpClass(cls):
-        cls.desk = Desktop()
-        cls.desk.start()
-        try:
-            cls.app = FixtureApp(cls.desk, cls.TOOLKIT)
-            cls.tapdeck("smart-locate", 0, 0, "warm up")
-        except BaseException:
-            cls.desk.stop()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.app.close()
-        cls.desk.stop()
-
-    @classmethod
-    def tapdeck(cls, *args):
-        result = cls.desk.run([TAPDECK, *map(str, args)], capture_output=True, text=True,
-                              timeout=30)
-        if result.returncode != 0 or result.stderr:
-            raise AssertionError(f"tapdeck {args}: {result.returncode} {result.stderr}")
-        return json.loads(result.stdout)
+    def tapdeck(self, *args):
+        return json.loads(result_line(run_tapdeck(self.desk, *args)))
 
     def hit_at(self, widget):
         box = self.app.geometry()["widgets"][widget]
@@ -130,10 +102,8 @@ class NoAccessibilityBusTests(unittest.TestCase):
         with Desktop(accessibility=False) as desk:
             env = {"DBUS_SESSION_BUS_ADDRESS": "", "AT_SPI_BUS_ADDRESS": ""}
             start = time.monotonic()
-            key = desk.run([TAPDECK, "key", "END"], capture_output=True, text=True,
-                           timeout=30, env=env)
-            smart = desk.run([TAPDECK, "smart-locate", "12.5", "7", "OK"],
-                             capture_output=True, text=True, timeout=30, env=env)
+            key = run_tapdeck(desk, "key", "END", env=env)
+            smart = run_tapdeck(desk, "smart-locate", "12.5", "7", "OK", env=env)
             elapsed = time.monotonic() - start
         self.assertEqual((key.returncode, key.stderr), (0, ""))
         self.assertEqual(key.stdout, '{"action":"key_press","method":"key","focused":null}\n')

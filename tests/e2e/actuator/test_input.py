@@ -2,77 +2,35 @@
 sees each click, key, shortcut, paste and scroll; every result line is
 checked member by member; nothing is left held down afterwards."""
 
-import json
 import math
 import os
 import signal
 import subprocess
-import sys
 import time
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures"))
+from tapdeck_run import (TAPDECK, AppOnDesktop, Desktop, XState, members_in_order,
+                         result_line, run_tapdeck)
 
-from app_client import FixtureApp  # noqa: E402
-from desktop import Desktop  # noqa: E402
-from x11_state import XState  # noqa: E402
-
-TAPDECK = os.environ["TAPDECK"]
 # Both the key and its modifiers go down and up again: after a command the
-# server holds no key at all.
-NO_KEYS = []
+# server holds no key and no button at all.
+NOTHING_HELD = ([], [])
 
 
-def ordered(line):
-    return json.loads(line, object_pairs_hook=lambda pairs: pairs)
-
-
-class InputTests:
+class InputTests(AppOnDesktop):
     """Mixed into one TestCase per toolkit; TOOLKIT names the fixture app."""
 
-    TOOLKIT = None
-
-    @classmethod
-    def setUpClass(cls):
-        cls.desk = Desktop()
-        cls.desk.start()
-        try:
-            cls.app = FixtureApp(cls.desk, cls.TOOLKIT)
-            cls.x = XState(cls.desk.display)
-        except BaseException:
-            cls.desk.stop()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.x.close()
-        cls.app.close()
-        cls.desk.stop()
-
     def tapdeck(self, *args):
-        result = self.desk.run([TAPDECK, *map(str, args)], capture_output=True, text=True,
-                               timeout=20)
-        self.assertEqual(result.stderr, "")
-        self.assertEqual(result.returncode, 0, result.stdout)
-        self.assertTrue(result.stdout.endswith("\n"), result.stdout)
-        self.assertEqual(result.stdout.count("\n"), 1, result.stdout)
-        return result.stdout
+        return result_line(run_tapdeck(self.desk, *args, timeout=20))
 
     def assert_nothing_held(self):
-        self.assertEqual(self.x.keys_down(), NO_KEYS)
-        self.assertEqual(self.x.pointer()[2], [])
+        self.assertEqual(self.x.held(), NOTHING_HELD)
 
     def assert_focused_member(self, members):
         # null without an accessibility service; an element object with it.
         focused = members["focused"]
         if focused is not None:
             self.assertEqual([k for k, _ in focused], ["role", "label"])
-
-    def focus(self, name, text=None):
-        if text is not None:
-            self.app.command(f"set {name} {text}", "done")
-        self.app.command(f"focus {name}", "done")
-        self.app.settle(lambda s: s["focus"] == name)
 
     def test_click_reaches_the_button_and_reports_the_point(self):
         x, y = self.app.centre("ok")
@@ -90,7 +48,7 @@ class InputTests:
         x, y = self.app.centre("area")
         since = self.app.mark()
         # An empty target searches nothing: the double click lands on the point.
-        members = ordered(self.tapdeck("smart-double-click", x, y, ""))
+        members = members_in_order(self.tapdeck("smart-double-click", x, y, ""))
         self.assertEqual(members[:5], [("action", "double_click"), ("method", "coordinate"),
                                        ("matched", False), ("x", x), ("y", y)])
         self.assertEqual(members[5][0], "hit")
@@ -107,20 +65,20 @@ class InputTests:
         self.assertEqual(self.app.seen("press", since=since, n_press=2), [])
 
     def test_key_types_into_the_focused_entry(self):
-        self.focus("entry", "")
+        self.app.focus("entry", "")
         members = dict(self.check_keyboard_line(self.tapdeck("key", "A"), "key_press", "key"))
         self.assertEqual(self.app.settle(lambda s: s["entry"] == "a")["entry"], "a")
         self.assert_focused_member(members)
         self.assert_nothing_held()
 
     def check_keyboard_line(self, line, action, method):
-        members = ordered(line)
+        members = members_in_order(line)
         self.assertEqual(members[:2], [("action", action), ("method", method)])
         self.assertEqual([k for k, _ in members], ["action", "method", "focused"])
         return members
 
     def test_select_all_then_backspace_empties_a_filled_entry(self):
-        self.focus("entry", "hello world")
+        self.app.focus("entry", "hello world")
         since = self.app.mark()
         members = self.check_keyboard_line(self.tapdeck("shortcut", "CTRL+A"), "shortcut",
                                            "shortcut")
@@ -132,7 +90,7 @@ class InputTests:
         self.assert_nothing_held()
 
     def test_shortcut_modifiers_arrive_with_the_key(self):
-        self.focus("textview", "")
+        self.app.focus("textview", "")
         cases = [
             ("SHIFT+CTRL+Z", "Z", ["control", "shift"]),
             ("Z+ALT", "z", ["alt"]),
@@ -148,7 +106,7 @@ class InputTests:
 
     def test_paste_inserts_the_clipboard_into_the_focused_entry(self):
         self.app.command("clipboard pasted from tapdeck", "done")
-        self.focus("entry", "")
+        self.app.focus("entry", "")
         line = self.tapdeck("paste")
         self.assertEqual(line, '{"action":"paste","method":"paste"}\n')
         state = self.app.settle(lambda s: s["entry"] == "pasted from tapdeck")
@@ -157,7 +115,7 @@ class InputTests:
 
     def test_f13_arrives_and_the_keymap_is_given_back(self):
         self.assertEqual(self.x.keycodes_typing("F13"), [])
-        self.focus("entry", "")
+        self.app.focus("entry", "")
         since = self.app.mark()
         self.check_keyboard_line(self.tapdeck("key", "F13"), "key_press", "key")
         self.app.wait_for("key", since=since, key="F13", modifiers=[])
@@ -249,8 +207,7 @@ class TerminationTest(unittest.TestCase):
                 self.assertEqual(proc.wait(timeout=5), -sig)
                 self.assertEqual(proc.stdout.read(), b"")
                 proc.stdout.close()
-                self.assertEqual(self.x.keys_down(), NO_KEYS)
-                self.assertEqual(self.x.pointer()[2], [])
+                self.assertEqual(self.x.held(), NOTHING_HELD)
                 self.assertEqual(self.x.keycodes_typing("F13"), [])
 
 

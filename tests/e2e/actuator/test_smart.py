@@ -3,27 +3,15 @@ element matching the target is found and acted on (the app sees it), the
 result line reports it member by member, and the coordinate path is taken
 when nothing matches or the application does not answer."""
 
-import json
-import os
 import signal
-import subprocess
-import sys
 import time
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures"))
+from tapdeck_run import (AppOnDesktop, FixtureApp, centre_of, members_in_order, result_line,
+                         run_tapdeck)
 
-from app_client import FixtureApp  # noqa: E402
-from desktop import Desktop  # noqa: E402
-from x11_state import XState  # noqa: E402
-
-TAPDECK = os.environ["TAPDECK"]
 SMART_KEYS = ["action", "method", "matched", "x", "y", "frame", "hit", "focused", "nearby"]
 COORDINATE_KEYS = ["action", "method", "matched", "x", "y", "hit", "focused", "nearby"]
-
-
-def centre(box):
-    return box["x"] + box["width"] / 2, box["y"] + box["height"] / 2
 
 
 def inside(box, x, y):
@@ -38,46 +26,17 @@ def active_window_title(desk):
     return name.partition("= ")[2].strip().strip('"')
 
 
-class SmartTests:
+class SmartTests(AppOnDesktop):
     """Mixed into one TestCase per toolkit. TOOLKIT names the fixture app;
     OK_HIT is what a hit test at the centre of the OK button finds (GTK 4
     exposes the button's label as a child covering it)."""
 
-    TOOLKIT = None
     OK_HIT = None
-    TITLE = None
-
-    @classmethod
-    def setUpClass(cls):
-        cls.desk = Desktop()
-        cls.desk.start()
-        try:
-            cls.app = FixtureApp(cls.desk, cls.TOOLKIT, title=cls.TITLE)
-            cls.x = XState(cls.desk.display)
-            # The first request makes the application build its accessibles.
-            cls.run_tapdeck("smart-locate", 0, 0, "warm up")
-        except BaseException:
-            cls.desk.stop()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.x.close()
-        cls.app.close()
-        cls.desk.stop()
-
-    @classmethod
-    def run_tapdeck(cls, *args, timeout=30):
-        return cls.desk.run([TAPDECK, *map(str, args)], capture_output=True, text=True,
-                            timeout=timeout)
+    WARM_UP = True
 
     def smart(self, *args):
         """Runs a smart command; returns its members as (key, value) pairs in order."""
-        result = self.run_tapdeck(*args)
-        self.assertEqual((result.returncode, result.stderr), (0, ""), result.stdout)
-        self.assertEqual(result.stdout.count("\n"), 1, result.stdout)
-        self.assertTrue(result.stdout.endswith("}\n"), result.stdout)
-        return json.loads(result.stdout, object_pairs_hook=lambda pairs: pairs)
+        return members_in_order(result_line(run_tapdeck(self.desk, *args)))
 
     def check_match(self, members, action, widget):
         """The line of an action performed on the matched element inside `widget`."""
@@ -94,12 +53,8 @@ class SmartTests:
         self.assertTrue(inside(box, line["x"], line["y"]), (line, box))
         return line
 
-    def focus(self, name):
-        self.app.command(f"focus {name}", "done")
-        self.app.settle(lambda s: s["focus"] == name)
-
     def test_smart_click_clicks_the_matching_button_and_reports_it(self):
-        self.focus("textview")
+        self.app.focus("textview")
         x, y = self.app.centre("textview")
         since = self.app.mark()
         line = self.check_match(self.smart("smart-click", x, y, "ok"), "click", "ok")
@@ -112,7 +67,7 @@ class SmartTests:
 
     def test_text_input_target_focuses_the_entry_over_a_nearer_match(self):
         self.app.command("set entry ", "done")
-        self.focus("ok")
+        self.app.focus("ok")
         # The point is on the OK button; "search box" asks for a text field,
         # and the entry's placeholder "Search" occurs in the target.
         x, y = self.app.centre("ok")
@@ -164,14 +119,15 @@ class SmartTests:
         try:
             mine = self.app.geometry()["window"]
             milk = notes.geometry()["widgets"]["milk"]
-            self.assertFalse(inside(mine, *centre(milk)), "the two windows overlap")
-            self.focus("textview")
+            self.assertFalse(inside(mine, *centre_of(milk)), "the two windows overlap")
+            self.app.focus("textview")
             deadline = time.monotonic() + 5
             while active_window_title(self.desk) != self.TITLE and time.monotonic() < deadline:
                 time.sleep(0.05)
             self.assertEqual(active_window_title(self.desk), self.TITLE)
             since = self.app.mark()
-            line = self.check_match(self.smart("smart-click", *centre(milk), "OK"), "click", "ok")
+            line = self.check_match(self.smart("smart-click", *centre_of(milk), "OK"), "click",
+                                    "ok")
             self.app.wait_for("clicked", since=since, widget="ok")
             # Distances count from the requested point, in the notes window.
             self.assertEqual(line["nearby"][0], "Milk")
@@ -184,7 +140,7 @@ class SmartTests:
         self.app.proc.send_signal(signal.SIGSTOP)
         try:
             start = time.monotonic()
-            result = self.run_tapdeck("smart-click", x, y, "OK")
+            result = run_tapdeck(self.desk, "smart-click", x, y, "OK")
             elapsed = time.monotonic() - start
         finally:
             self.app.proc.send_signal(signal.SIGCONT)
