@@ -1,9 +1,11 @@
 #pragma once
 
-// paneprobe on X11: window numbers are X window ids, queried over XCB.
+// paneprobe on X11: window numbers are X window ids, followed over XCB.
 // The connection is opened on first use; when it is lost the query fails
 // (the window is "not found") and the next poll tries to connect again, so
-// a restarted X server is picked up within one poll period.
+// a restarted X server is picked up within one poll period. Between polls
+// the X server's events say what changed, so a poll of a window that did not
+// change sends no request at all.
 
 #include <cstdint>
 #include <optional>
@@ -29,9 +31,8 @@ class LinuxTrackerPlatform : public TrackerPlatform {
   void disconnect();
 
   XcbConnection connection_;
-  xcb_window_t default_root_ = XCB_NONE;
   X11Atoms atoms_;
-  X11Ancestry ancestry_;
+  X11Watch watch_;
 };
 
 }  // namespace paneprobe

@@ -49,6 +49,11 @@ double x11_window_layer(const X11WindowFacts& facts, const X11Atoms& atoms) {
   return 0;
 }
 
+bool x11_layer_depends_on_override_redirect(const X11WindowFacts& facts, const X11Atoms& atoms) {
+  return !type_layer(facts, atoms) && !holds(facts.states, atoms.state_above) &&
+         !holds(facts.states, atoms.state_below);
+}
+
 std::optional<double> x11_window_alpha(const X11WindowFacts& facts) {
   std::optional<std::uint32_t> opacity = facts.opacity ? facts.opacity : facts.frame_opacity;
   if (!opacity) return std::nullopt;

@@ -73,6 +73,9 @@ struct X11WindowFacts {
 
 WindowBounds x11_window_bounds(const X11WindowFacts& facts);
 double x11_window_layer(const X11WindowFacts& facts, const X11Atoms& atoms);
+// Whether the override-redirect flag decides the layer (no known type, no
+// above/below state).
+bool x11_layer_depends_on_override_redirect(const X11WindowFacts& facts, const X11Atoms& atoms);
 std::optional<double> x11_window_alpha(const X11WindowFacts& facts);
 WindowDescription describe_x11_window(const X11WindowFacts& facts, const X11Atoms& atoms);
 

@@ -4,43 +4,34 @@
 #include <string_view>
 #include <vector>
 
+#include "linux/x11_window_tree.h"
 #include "linux/xcb_handles.h"
 
 namespace paneprobe {
 namespace {
 
-// Deeper nesting than this below the root is no real window manager's; the
-// cap keeps a corrupt tree from looping us.
-constexpr int kMaxAncestors = 64;
 constexpr std::uint32_t kMaxListedAtoms = 64;
+// A client flooding us with events must not hold a poll up for ever; past
+// this many the rest waits for the next poll and this one reads everything.
+constexpr int kMaxEventsPerPoll = 4096;
 
 const std::string_view kPropertyAtomNames[] = {
     "_NET_FRAME_EXTENTS",  "_NET_WM_STATE",          "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_ABOVE",
     "_NET_WM_STATE_BELOW", "_NET_WM_WINDOW_OPACITY", "_NET_WM_WINDOW_TYPE",
 };
 
-struct PollCookies {
-  xcb_get_window_attributes_cookie_t attributes;
-  xcb_get_geometry_cookie_t geometry;
-  xcb_translate_coordinates_cookie_t origin;
-  xcb_query_tree_cookie_t tree;
-  xcb_get_property_cookie_t frame_extents;
-  xcb_get_property_cookie_t states;
-  xcb_get_property_cookie_t types;
-  xcb_get_property_cookie_t opacity;
-  std::optional<xcb_get_property_cookie_t> frame_opacity;
-};
-
-struct PollReplies {
-  XcbReply<xcb_get_window_attributes_reply_t> attributes;
-  XcbReply<xcb_get_geometry_reply_t> geometry;
-  XcbReply<xcb_translate_coordinates_reply_t> origin;
-  XcbReply<xcb_query_tree_reply_t> tree;
-  XcbReply<xcb_get_property_reply_t> frame_extents;
-  XcbReply<xcb_get_property_reply_t> states;
-  XcbReply<xcb_get_property_reply_t> types;
-  XcbReply<xcb_get_property_reply_t> opacity;
-  XcbReply<xcb_get_property_reply_t> frame_opacity;
+// Cookies of the requests for the parts being read; only those of `parts`
+// are valid.
+struct PartCookies {
+  unsigned parts = 0;
+  xcb_get_window_attributes_cookie_t attributes{};
+  xcb_get_geometry_cookie_t geometry{};
+  xcb_translate_coordinates_cookie_t origin{};
+  xcb_get_property_cookie_t frame_extents{};
+  xcb_get_property_cookie_t states{};
+  xcb_get_property_cookie_t types{};
+  xcb_get_property_cookie_t opacity{};
+  xcb_get_property_cookie_t frame_opacity{};
 };
 
 xcb_get_property_cookie_t request_list(xcb_connection_t* connection, xcb_window_t window,
@@ -48,43 +39,45 @@ xcb_get_property_cookie_t request_list(xcb_connection_t* connection, xcb_window_
   return xcb_get_property(connection, 0, window, property, type, 0, length);
 }
 
-PollCookies send_poll_requests(xcb_connection_t* connection, const X11Atoms& atoms,
-                               xcb_window_t window, xcb_window_t root, xcb_window_t frame) {
-  PollCookies c;
-  c.attributes = xcb_get_window_attributes(connection, window);
-  c.geometry = xcb_get_geometry(connection, window);
-  c.origin = xcb_translate_coordinates(connection, window, root, 0, 0);
-  c.tree = xcb_query_tree(connection, window);
-  c.frame_extents = request_list(connection, window, atoms.frame_extents, XCB_ATOM_CARDINAL, 4);
-  c.states = request_list(connection, window, atoms.wm_state, XCB_ATOM_ATOM, kMaxListedAtoms);
-  c.types = request_list(connection, window, atoms.window_type, XCB_ATOM_ATOM, kMaxListedAtoms);
-  c.opacity = request_list(connection, window, atoms.window_opacity, XCB_ATOM_CARDINAL, 1);
-  if (frame != XCB_NONE && frame != window) {
-    c.frame_opacity = request_list(connection, frame, atoms.window_opacity, XCB_ATOM_CARDINAL, 1);
+void send_property_requests(xcb_connection_t* connection, const X11Atoms& atoms,
+                            const X11Watch& watch, PartCookies* c) {
+  xcb_window_t window = watch.window;
+  if (c->parts & kStaleFrameExtents) {
+    c->frame_extents = request_list(connection, window, atoms.frame_extents, XCB_ATOM_CARDINAL, 4);
   }
+  if (c->parts & kStaleStates) {
+    c->states = request_list(connection, window, atoms.wm_state, XCB_ATOM_ATOM, kMaxListedAtoms);
+  }
+  if (c->parts & kStaleTypes) {
+    c->types = request_list(connection, window, atoms.window_type, XCB_ATOM_ATOM, kMaxListedAtoms);
+  }
+  if (c->parts & kStaleOpacity) {
+    c->opacity = request_list(connection, window, atoms.window_opacity, XCB_ATOM_CARDINAL, 1);
+  }
+  if (c->parts & kStaleFrameOpacity) {
+    c->frame_opacity =
+        request_list(connection, watch.frame, atoms.window_opacity, XCB_ATOM_CARDINAL, 1);
+  }
+}
+
+PartCookies send_part_requests(xcb_connection_t* connection, const X11Atoms& atoms,
+                               const X11Watch& watch, unsigned parts) {
+  PartCookies c;
+  // A window without a frame has no frame opacity to read.
+  c.parts = watch.frame == watch.window ? parts & ~kStaleFrameOpacity : parts;
+  if (c.parts & kStaleAttributes)
+    c.attributes = xcb_get_window_attributes(connection, watch.window);
+  if (c.parts & kStaleGeometry) {
+    c.geometry = xcb_get_geometry(connection, watch.window);
+    c.origin = xcb_translate_coordinates(connection, watch.window, watch.root, 0, 0);
+  }
+  send_property_requests(connection, atoms, watch, &c);
   xcb_flush(connection);
   return c;
 }
 
-// Every cookie is redeemed, even after a failure, so no reply is left queued.
-PollReplies collect_poll_replies(xcb_connection_t* connection, const PollCookies& c) {
-  PollReplies r;
-  r.attributes = wait_reply(xcb_get_window_attributes_reply, connection, c.attributes);
-  r.geometry = wait_reply(xcb_get_geometry_reply, connection, c.geometry);
-  r.origin = wait_reply(xcb_translate_coordinates_reply, connection, c.origin);
-  r.tree = wait_reply(xcb_query_tree_reply, connection, c.tree);
-  r.frame_extents = wait_reply(xcb_get_property_reply, connection, c.frame_extents);
-  r.states = wait_reply(xcb_get_property_reply, connection, c.states);
-  r.types = wait_reply(xcb_get_property_reply, connection, c.types);
-  r.opacity = wait_reply(xcb_get_property_reply, connection, c.opacity);
-  if (c.frame_opacity) {
-    r.frame_opacity = wait_reply(xcb_get_property_reply, connection, *c.frame_opacity);
-  }
-  return r;
-}
-
 std::vector<std::uint32_t> property_values(const xcb_get_property_reply_t* reply, xcb_atom_t type) {
-  if (reply == nullptr || reply->format != 32 || reply->type != type) return {};
+  if (reply->format != 32 || reply->type != type) return {};
   int bytes = xcb_get_property_value_length(reply);
   std::vector<std::uint32_t> values(static_cast<std::size_t>(bytes) / 4);
   // An empty property leaves data() null, which memcpy must not be given.
@@ -94,68 +87,82 @@ std::vector<std::uint32_t> property_values(const xcb_get_property_reply_t* reply
   return values;
 }
 
-std::optional<std::uint32_t> cardinal_value(const xcb_get_property_reply_t* reply) {
-  std::vector<std::uint32_t> values = property_values(reply, XCB_ATOM_CARDINAL);
-  if (values.empty()) return std::nullopt;
-  return values[0];
-}
-
-X11WindowFacts facts_from_replies(const PollReplies& r) {
-  X11WindowFacts facts;
-  facts.root_x = r.origin->dst_x;
-  facts.root_y = r.origin->dst_y;
-  facts.width = r.geometry->width;
-  facts.height = r.geometry->height;
-  facts.border_width = r.geometry->border_width;
-  facts.viewable = r.attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-  facts.override_redirect = r.attributes->override_redirect != 0;
-  facts.frame_extents = property_values(r.frame_extents.get(), XCB_ATOM_CARDINAL);
-  facts.states = property_values(r.states.get(), XCB_ATOM_ATOM);
-  facts.types = property_values(r.types.get(), XCB_ATOM_ATOM);
-  facts.opacity = cardinal_value(r.opacity.get());
-  facts.frame_opacity = cardinal_value(r.frame_opacity.get());
-  return facts;
-}
-
-// Walks up from the window to the child of the root: that is the frame a
-// reparenting window manager put around it.
-bool find_frame(xcb_connection_t* connection, xcb_window_t window,
-                const xcb_query_tree_reply_t& tree, X11Ancestry* ancestry) {
-  xcb_window_t frame = window;
-  xcb_window_t up = tree.parent;
-  for (int depth = 0; up != XCB_NONE && up != tree.root; ++depth) {
-    if (depth == kMaxAncestors) return false;
-    frame = up;
-    auto reply = wait_reply(xcb_query_tree_reply, connection, xcb_query_tree(connection, up));
-    if (!reply) return false;
-    up = reply->parent;
-  }
-  *ancestry = X11Ancestry{window, tree.root, tree.parent, frame};
+// An absent property is a reply of type None; no reply at all means an
+// error: the window is gone.
+bool take_list(xcb_connection_t* connection, xcb_get_property_cookie_t cookie, xcb_atom_t type,
+               std::vector<std::uint32_t>* values) {
+  auto reply = wait_reply(xcb_get_property_reply, connection, cookie);
+  if (!reply) return false;
+  *values = property_values(reply.get(), type);
   return true;
 }
 
-// The slow path after the window moved in the tree: the frame's opacity, and
-// the origin again if the window turned out to live on another screen's root.
-bool refresh_after_reparent(xcb_connection_t* connection, const X11Atoms& atoms,
-                            xcb_window_t window, xcb_window_t asked_root,
-                            const xcb_query_tree_reply_t& tree, X11Ancestry* ancestry,
-                            X11WindowFacts* facts) {
-  if (!find_frame(connection, window, tree, ancestry)) return false;
-  if (tree.root != asked_root) {
-    auto origin = wait_reply(xcb_translate_coordinates_reply, connection,
-                             xcb_translate_coordinates(connection, window, tree.root, 0, 0));
-    if (!origin) return false;
-    facts->root_x = origin->dst_x;
-    facts->root_y = origin->dst_y;
-  }
-  facts->frame_opacity.reset();
-  if (ancestry->frame != window) {
-    auto opacity = wait_reply(
-        xcb_get_property_reply, connection,
-        request_list(connection, ancestry->frame, atoms.window_opacity, XCB_ATOM_CARDINAL, 1));
-    facts->frame_opacity = cardinal_value(opacity.get());
-  }
+bool take_cardinal(xcb_connection_t* connection, xcb_get_property_cookie_t cookie,
+                   std::optional<std::uint32_t>* value) {
+  std::vector<std::uint32_t> values;
+  value->reset();
+  if (!take_list(connection, cookie, XCB_ATOM_CARDINAL, &values)) return false;
+  if (!values.empty()) *value = values[0];
   return true;
+}
+
+bool take_attributes(xcb_connection_t* connection, xcb_get_window_attributes_cookie_t cookie,
+                     X11WindowFacts* facts) {
+  auto reply = wait_reply(xcb_get_window_attributes_reply, connection, cookie);
+  if (!reply) return false;
+  facts->viewable = reply->map_state == XCB_MAP_STATE_VIEWABLE;
+  facts->override_redirect = reply->override_redirect != 0;
+  return true;
+}
+
+bool take_geometry(xcb_connection_t* connection, const PartCookies& c, X11WindowFacts* facts) {
+  auto geometry = wait_reply(xcb_get_geometry_reply, connection, c.geometry);
+  auto origin = wait_reply(xcb_translate_coordinates_reply, connection, c.origin);
+  if (!geometry || !origin) return false;
+  facts->root_x = origin->dst_x;
+  facts->root_y = origin->dst_y;
+  facts->width = geometry->width;
+  facts->height = geometry->height;
+  facts->border_width = geometry->border_width;
+  return true;
+}
+
+// Every cookie is redeemed, even after a failure, so no reply is left queued.
+bool take_window_parts(xcb_connection_t* connection, const PartCookies& c, X11WindowFacts* facts) {
+  bool present = true;
+  if (c.parts & kStaleAttributes) present &= take_attributes(connection, c.attributes, facts);
+  if (c.parts & kStaleGeometry) present &= take_geometry(connection, c, facts);
+  if (c.parts & kStaleFrameExtents) {
+    present &= take_list(connection, c.frame_extents, XCB_ATOM_CARDINAL, &facts->frame_extents);
+  }
+  if (c.parts & kStaleStates) {
+    present &= take_list(connection, c.states, XCB_ATOM_ATOM, &facts->states);
+  }
+  if (c.parts & kStaleTypes)
+    present &= take_list(connection, c.types, XCB_ATOM_ATOM, &facts->types);
+  if (c.parts & kStaleOpacity) present &= take_cardinal(connection, c.opacity, &facts->opacity);
+  return present;
+}
+
+// Reads the parts; false when the window is gone. The frame may go while
+// the window lives on (it is being reparented): the events about that are
+// on their way and make the next poll look at the tree again.
+bool read_parts(xcb_connection_t* connection, const X11Atoms& atoms, unsigned parts,
+                X11Watch* watch) {
+  PartCookies c = send_part_requests(connection, atoms, *watch, parts);
+  bool present = take_window_parts(connection, c, &watch->facts);
+  if (watch->frame == watch->window) {
+    watch->facts.frame_opacity.reset();
+  } else if ((c.parts & kStaleFrameOpacity) &&
+             !take_cardinal(connection, c.frame_opacity, &watch->facts.frame_opacity)) {
+    watch->stale |= kStaleTree;
+  }
+  return present;
+}
+
+void forget(X11Watch* watch) {
+  watch->facts = X11WindowFacts{};
+  watch->stale = kStaleEverything;
 }
 
 }  // namespace
@@ -181,26 +188,35 @@ bool intern_x11_atoms(xcb_connection_t* connection, X11Atoms* atoms) {
   return true;
 }
 
-std::optional<X11WindowFacts> query_x11_window(xcb_connection_t* connection, const X11Atoms& atoms,
-                                               xcb_window_t window, xcb_window_t default_root,
-                                               X11Ancestry* ancestry) {
-  bool known = ancestry->window == window;
-  xcb_window_t root = known ? ancestry->root : default_root;
-  PollCookies cookies =
-      send_poll_requests(connection, atoms, window, root, known ? ancestry->frame : XCB_NONE);
-  PollReplies replies = collect_poll_replies(connection, cookies);
-  if (!replies.attributes || !replies.geometry || !replies.origin || !replies.tree) {
-    *ancestry = X11Ancestry{};
-    return std::nullopt;
+void follow_x11_window(xcb_connection_t* connection, xcb_window_t window, X11Watch* watch) {
+  if (watch->window != XCB_NONE) unwatch_x11_windows(connection, {watch->window});
+  unwatch_x11_windows(connection, watch->ancestors);
+  *watch = X11Watch{};
+  watch->window = window;
+}
+
+void take_x11_events(xcb_connection_t* connection, const X11Atoms& atoms, X11Watch* watch) {
+  for (int taken = 0; taken < kMaxEventsPerPoll; ++taken) {
+    XcbReply<xcb_generic_event_t> event(xcb_poll_for_event(connection));
+    if (!event) return;
+    watch->stale |= stale_parts_after(*event, *watch, atoms);
   }
-  X11WindowFacts facts = facts_from_replies(replies);
-  const xcb_query_tree_reply_t& tree = *replies.tree;
-  if (known && tree.parent == ancestry->parent && tree.root == ancestry->root) return facts;
-  if (!refresh_after_reparent(connection, atoms, window, root, tree, ancestry, &facts)) {
-    *ancestry = X11Ancestry{};
-    return std::nullopt;
+  watch->stale |= kStaleEverything;
+}
+
+bool refresh_x11_watch(xcb_connection_t* connection, const X11Atoms& atoms, X11Watch* watch) {
+  unsigned parts = parts_to_read(*watch, atoms);
+  if (parts == 0) return true;
+  if ((parts & kStaleTree) && !watch_x11_tree(connection, watch)) {
+    forget(watch);
+    return false;
   }
-  return facts;
+  watch->stale = 0;
+  if (!read_parts(connection, atoms, parts & ~kStaleTree, watch)) {
+    forget(watch);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace paneprobe

@@ -1,34 +1,33 @@
 #pragma once
 
-// One poll of one X11 window over XCB: every request is sent before the
-// first reply is awaited, so a poll costs one round trip. Only when the
-// window's place in the tree changed (first poll, reparenting by the window
-// manager) do a few more follow, to find the frame again.
+// The X requests of one poll, over XCB. A poll first takes the events that
+// arrived since the last one (a non-blocking read). When the window's place
+// in the tree is unknown or changed, it selects our events on the window and
+// walks up to the root selecting them on every ancestor (a round trip per
+// level), then reads everything; otherwise it reads only the stale parts,
+// every request sent before the first reply is awaited: one round trip, or
+// none when nothing changed.
 
 #include <xcb/xcb.h>
 
-#include <optional>
-
-#include "linux/x11_window_facts.h"
+#include "linux/x11_window_watch.h"
 
 namespace paneprobe {
-
-// Where the window hangs in the tree, as of the last poll.
-struct X11Ancestry {
-  xcb_window_t window = XCB_NONE;  // whose ancestry this is
-  xcb_window_t root = XCB_NONE;
-  xcb_window_t parent = XCB_NONE;
-  xcb_window_t frame = XCB_NONE;  // the ancestor just below the root; the window if top-level
-};
 
 // Interns the atoms the query reads (one round trip). False if the
 // connection failed meanwhile.
 bool intern_x11_atoms(xcb_connection_t* connection, X11Atoms* atoms);
 
-// nullopt when the window does not exist or the connection failed; the
-// caller tells the two apart with xcb_connection_has_error.
-std::optional<X11WindowFacts> query_x11_window(xcb_connection_t* connection, const X11Atoms& atoms,
-                                               xcb_window_t window, xcb_window_t default_root,
-                                               X11Ancestry* ancestry);
+// Starts following another window: our events come off the old one and its
+// ancestors, and nothing is known about the new one yet.
+void follow_x11_window(xcb_connection_t* connection, xcb_window_t window, X11Watch* watch);
+
+// Marks stale whatever the events queued for us say may have changed.
+void take_x11_events(xcb_connection_t* connection, const X11Atoms& atoms, X11Watch* watch);
+
+// Brings watch->facts up to date. False when the window does not exist or
+// the connection failed; the caller tells the two apart with
+// xcb_connection_has_error.
+bool refresh_x11_watch(xcb_connection_t* connection, const X11Atoms& atoms, X11Watch* watch);
 
 }  // namespace paneprobe
