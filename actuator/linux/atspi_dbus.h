@@ -33,6 +33,19 @@ double monotonic_ms();
 Message new_method_call(const std::string& destination, const std::string& path,
                         const char* interface, const char* member);
 
+// The same, carrying `args` as dbus_message_append_args takes them (a type
+// code, then a pointer to the value, for each argument); null also when an
+// argument cannot be appended.
+template <typename... Args>
+Message new_method_call_with(const std::string& destination, const std::string& path,
+                             const char* interface, const char* member, Args... args) {
+  Message message = new_method_call(destination, path, interface, member);
+  if (message && !dbus_message_append_args(message.get(), args..., DBUS_TYPE_INVALID)) {
+    return nullptr;
+  }
+  return message;
+}
+
 // True when `reply` is a method return (not an error, not null).
 bool is_method_return(const Message& reply);
 

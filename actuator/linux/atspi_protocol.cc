@@ -1,6 +1,8 @@
 #include "linux/atspi_protocol.h"
 
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 namespace tapdeck::atspi {
 namespace {
@@ -41,15 +43,66 @@ T read_basic(DBusMessageIter* iter) {
   return value;
 }
 
-// Reads a (so) at `iter` and moves past it.
+// What a reader such as read_string gives.
+template <typename Read>
+using ReadResult = std::invoke_result_t<Read, DBusMessageIter*>;
+
+// Reads the value at `iter` with `read` and moves past it.
+template <typename Read>
+ReadResult<Read> take(DBusMessageIter* iter, Read read) {
+  auto value = read(iter);
+  dbus_message_iter_next(iter);
+  return value;
+}
+
+// Reads the array at `iter`, as far as its elements are of `element_type`.
+template <typename Read>
+std::vector<ReadResult<Read>> read_array(DBusMessageIter* iter, int element_type, Read read) {
+  DBusMessageIter elements;
+  dbus_message_iter_recurse(iter, &elements);
+  std::vector<ReadResult<Read>> values;
+  while (dbus_message_iter_get_arg_type(&elements) == element_type) {
+    values.push_back(take(&elements, read));
+  }
+  return values;
+}
+
+// Reads the a{s?} dictionary at `iter`, each value with `read_value`, which
+// leaves out a value it cannot read as a string.
+template <typename ReadValue>
+std::map<std::string, std::string> read_string_dict(DBusMessageIter* iter, ReadValue read_value) {
+  DBusMessageIter entries;
+  dbus_message_iter_recurse(iter, &entries);
+  std::map<std::string, std::string> map;
+  for (; dbus_message_iter_get_arg_type(&entries) == DBUS_TYPE_DICT_ENTRY;
+       dbus_message_iter_next(&entries)) {
+    DBusMessageIter pair;
+    dbus_message_iter_recurse(&entries, &pair);
+    std::string key = take(&pair, read_string);
+    if (std::optional<std::string> value = read_value(&pair)) map[key] = std::move(*value);
+  }
+  return map;
+}
+
+std::optional<std::string> read_string_value(DBusMessageIter* iter) {
+  return read_string(iter);
+}
+
+// The string inside the variant at `iter`; nothing when it holds another type.
+std::optional<std::string> read_string_variant(DBusMessageIter* iter) {
+  DBusMessageIter value;
+  dbus_message_iter_recurse(iter, &value);
+  if (dbus_message_iter_get_arg_type(&value) != DBUS_TYPE_STRING) return std::nullopt;
+  return read_string(&value);
+}
+
+// Reads a (so) at `iter`.
 ObjectRef read_object(DBusMessageIter* iter) {
   DBusMessageIter fields;
   dbus_message_iter_recurse(iter, &fields);
   ObjectRef object;
-  object.bus_name = read_string(&fields);
-  dbus_message_iter_next(&fields);
+  object.bus_name = take(&fields, read_string);
   object.path = read_string(&fields);
-  dbus_message_iter_next(iter);
   return object;
 }
 
@@ -60,21 +113,22 @@ StateBits read_states(DBusMessageIter* iter) {
   StateBits states = 0;
   for (int shift = 0; shift < 64 && dbus_message_iter_get_arg_type(&words) == DBUS_TYPE_UINT32;
        shift += 32) {
-    states |= static_cast<StateBits>(read_basic<dbus_uint32_t>(&words)) << shift;
-    dbus_message_iter_next(&words);
+    states |= static_cast<StateBits>(take(&words, read_basic<dbus_uint32_t>)) << shift;
   }
   return states;
 }
 
 std::vector<std::string> read_strings(DBusMessageIter* iter) {
-  DBusMessageIter items;
-  dbus_message_iter_recurse(iter, &items);
-  std::vector<std::string> strings;
-  while (dbus_message_iter_get_arg_type(&items) == DBUS_TYPE_STRING) {
-    strings.push_back(read_string(&items));
-    dbus_message_iter_next(&items);
-  }
-  return strings;
+  return read_array(iter, DBUS_TYPE_STRING, read_string);
+}
+
+// Reads an (iiii) at `iter`.
+Extents read_extents(DBusMessageIter* iter) {
+  DBusMessageIter fields;
+  dbus_message_iter_recurse(iter, &fields);
+  std::int32_t values[4] = {};
+  for (std::int32_t& value : values) value = take(&fields, read_basic<dbus_int32_t>);
+  return Extents{values[0], values[1], values[2], values[3]};
 }
 
 // Reads the fields of one ((so)(so)(so)iiassusau) cache entry.
@@ -82,23 +136,34 @@ CacheItem read_cache_item(DBusMessageIter* entry) {
   DBusMessageIter fields;
   dbus_message_iter_recurse(entry, &fields);
   CacheItem item;
-  item.object = read_object(&fields);
-  read_object(&fields);  // the application
-  item.parent = read_object(&fields);
-  item.index_in_parent = read_basic<dbus_int32_t>(&fields);
-  dbus_message_iter_next(&fields);
-  item.child_count = read_basic<dbus_int32_t>(&fields);
-  dbus_message_iter_next(&fields);
-  item.interfaces = read_strings(&fields);
-  dbus_message_iter_next(&fields);
-  item.name = read_string(&fields);
-  dbus_message_iter_next(&fields);
-  item.role = read_basic<dbus_uint32_t>(&fields);
-  dbus_message_iter_next(&fields);
-  item.description = read_string(&fields);
-  dbus_message_iter_next(&fields);
+  item.object = take(&fields, read_object);
+  take(&fields, read_object);  // the application
+  item.parent = take(&fields, read_object);
+  item.index_in_parent = take(&fields, read_basic<dbus_int32_t>);
+  item.child_count = take(&fields, read_basic<dbus_int32_t>);
+  item.interfaces = take(&fields, read_strings);
+  item.name = take(&fields, read_string);
+  item.role = take(&fields, read_basic<dbus_uint32_t>);
+  item.description = take(&fields, read_string);
   item.states = read_states(&fields);
   return item;
+}
+
+// Reads a whole reply with `read` when its signature is exactly `signature`.
+template <typename Read>
+std::optional<ReadResult<Read>> read_reply(DBusMessage* reply, const char* signature, Read read) {
+  DBusMessageIter iter;
+  if (!open_reply(reply, signature, &iter)) return std::nullopt;
+  return read(&iter);
+}
+
+// Reads the value of a Properties.Get reply with `read` when its content has `signature`.
+template <typename Read>
+std::optional<ReadResult<Read>> read_property(DBusMessage* reply, const char* signature,
+                                              Read read) {
+  DBusMessageIter inner;
+  if (!open_property(reply, signature, &inner)) return std::nullopt;
+  return read(&inner);
 }
 
 bool append_int32_array(DBusMessageIter* iter, const dbus_int32_t* values, int count) {
@@ -144,21 +209,13 @@ bool has_state(StateBits states, unsigned state) {
 }
 
 Message new_property_get(const ObjectRef& object, const char* interface, const char* property) {
-  Message message = new_method_call(object.bus_name, object.path, kPropertiesInterface, "Get");
-  if (message && !dbus_message_append_args(message.get(), DBUS_TYPE_STRING, &interface,
-                                           DBUS_TYPE_STRING, &property, DBUS_TYPE_INVALID)) {
-    return nullptr;
-  }
-  return message;
+  return new_method_call_with(object.bus_name, object.path, kPropertiesInterface, "Get",
+                              DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &property);
 }
 
 Message new_property_get_all(const ObjectRef& object, const char* interface) {
-  Message message = new_method_call(object.bus_name, object.path, kPropertiesInterface, "GetAll");
-  if (message &&
-      !dbus_message_append_args(message.get(), DBUS_TYPE_STRING, &interface, DBUS_TYPE_INVALID)) {
-    return nullptr;
-  }
-  return message;
+  return new_method_call_with(object.bus_name, object.path, kPropertiesInterface, "GetAll",
+                              DBUS_TYPE_STRING, &interface);
 }
 
 Message new_accessible_call(const ObjectRef& object, const char* member) {
@@ -166,36 +223,22 @@ Message new_accessible_call(const ObjectRef& object, const char* member) {
 }
 
 Message new_extents_call(const ObjectRef& object, std::uint32_t coord_type) {
-  Message message =
-      new_method_call(object.bus_name, object.path, kComponentInterface, "GetExtents");
-  if (message && !dbus_message_append_args(message.get(), DBUS_TYPE_UINT32, &coord_type,
-                                           DBUS_TYPE_INVALID)) {
-    return nullptr;
-  }
-  return message;
+  return new_method_call_with(object.bus_name, object.path, kComponentInterface, "GetExtents",
+                              DBUS_TYPE_UINT32, &coord_type);
 }
 
 Message new_accessible_at_point_call(const ObjectRef& object, std::int32_t x, std::int32_t y,
                                      std::uint32_t coord_type) {
-  Message message =
-      new_method_call(object.bus_name, object.path, kComponentInterface, "GetAccessibleAtPoint");
-  if (message &&
-      !dbus_message_append_args(message.get(), DBUS_TYPE_INT32, &x, DBUS_TYPE_INT32, &y,
-                                DBUS_TYPE_UINT32, &coord_type, DBUS_TYPE_INVALID)) {
-    return nullptr;
-  }
-  return message;
+  return new_method_call_with(object.bus_name, object.path, kComponentInterface,
+                              "GetAccessibleAtPoint", DBUS_TYPE_INT32, &x, DBUS_TYPE_INT32, &y,
+                              DBUS_TYPE_UINT32, &coord_type);
 }
 
 Message new_text_call(const ObjectRef& object) {
-  Message message = new_method_call(object.bus_name, object.path, kTextInterface, "GetText");
   const dbus_int32_t start = 0;
   const dbus_int32_t end = -1;  // to the end of the text
-  if (message && !dbus_message_append_args(message.get(), DBUS_TYPE_INT32, &start,
-                                           DBUS_TYPE_INT32, &end, DBUS_TYPE_INVALID)) {
-    return nullptr;
-  }
-  return message;
+  return new_method_call_with(object.bus_name, object.path, kTextInterface, "GetText",
+                              DBUS_TYPE_INT32, &start, DBUS_TYPE_INT32, &end);
 }
 
 Message new_state_matches_call(const ObjectRef& object, StateBits states) {
@@ -217,113 +260,59 @@ Message new_state_matches_call(const ObjectRef& object, StateBits states) {
 }
 
 std::optional<std::string> read_string_reply(DBusMessage* reply) {
-  DBusMessageIter iter;
-  if (!open_reply(reply, "s", &iter)) return std::nullopt;
-  return read_string(&iter);
+  return read_reply(reply, "s", read_string);
 }
 
 std::optional<std::string> read_string_property(DBusMessage* reply) {
-  DBusMessageIter inner;
-  if (!open_property(reply, "s", &inner)) return std::nullopt;
-  return read_string(&inner);
+  return read_property(reply, "s", read_string);
 }
 
 std::optional<ObjectRef> read_object_reply(DBusMessage* reply) {
-  DBusMessageIter iter;
-  if (!open_reply(reply, "(so)", &iter)) return std::nullopt;
-  return read_object(&iter);
+  return read_reply(reply, "(so)", read_object);
 }
 
 std::optional<ObjectRef> read_object_property(DBusMessage* reply) {
-  DBusMessageIter inner;
-  if (!open_property(reply, "(so)", &inner)) return std::nullopt;
-  return read_object(&inner);
+  return read_property(reply, "(so)", read_object);
 }
 
 std::optional<std::uint32_t> read_uint32_reply(DBusMessage* reply) {
-  DBusMessageIter iter;
-  if (!open_reply(reply, "u", &iter)) return std::nullopt;
-  return read_basic<dbus_uint32_t>(&iter);
+  return read_reply(reply, "u", read_basic<dbus_uint32_t>);
+}
+
+std::optional<std::vector<std::string>> read_string_array_reply(DBusMessage* reply) {
+  return read_reply(reply, "as", read_strings);
 }
 
 std::optional<std::vector<ObjectRef>> read_object_array_reply(DBusMessage* reply) {
-  DBusMessageIter iter;
-  if (!open_reply(reply, "a(so)", &iter)) return std::nullopt;
-  DBusMessageIter items;
-  dbus_message_iter_recurse(&iter, &items);
-  std::vector<ObjectRef> objects;
-  while (dbus_message_iter_get_arg_type(&items) == DBUS_TYPE_STRUCT) {
-    objects.push_back(read_object(&items));
-  }
-  return objects;
+  return read_reply(reply, "a(so)", [](DBusMessageIter* iter) {
+    return read_array(iter, DBUS_TYPE_STRUCT, read_object);
+  });
 }
 
 std::optional<StateBits> read_states_reply(DBusMessage* reply) {
-  DBusMessageIter iter;
-  if (!open_reply(reply, "au", &iter)) return std::nullopt;
-  return read_states(&iter);
+  return read_reply(reply, "au", read_states);
 }
 
 std::optional<Extents> read_extents_reply(DBusMessage* reply) {
-  DBusMessageIter iter;
-  if (!open_reply(reply, "(iiii)", &iter)) return std::nullopt;
-  DBusMessageIter fields;
-  dbus_message_iter_recurse(&iter, &fields);
-  std::int32_t values[4] = {};
-  for (std::int32_t& value : values) {
-    value = read_basic<dbus_int32_t>(&fields);
-    dbus_message_iter_next(&fields);
-  }
-  return Extents{values[0], values[1], values[2], values[3]};
+  return read_reply(reply, "(iiii)", read_extents);
 }
 
 std::optional<std::map<std::string, std::string>> read_string_map_reply(DBusMessage* reply) {
-  DBusMessageIter iter;
-  if (!open_reply(reply, "a{ss}", &iter)) return std::nullopt;
-  DBusMessageIter entries;
-  dbus_message_iter_recurse(&iter, &entries);
-  std::map<std::string, std::string> map;
-  while (dbus_message_iter_get_arg_type(&entries) == DBUS_TYPE_DICT_ENTRY) {
-    DBusMessageIter pair;
-    dbus_message_iter_recurse(&entries, &pair);
-    std::string key = read_string(&pair);
-    dbus_message_iter_next(&pair);
-    map[key] = read_string(&pair);
-    dbus_message_iter_next(&entries);
-  }
-  return map;
+  return read_reply(reply, "a{ss}", [](DBusMessageIter* iter) {
+    return read_string_dict(iter, read_string_value);
+  });
 }
 
 std::optional<std::map<std::string, std::string>> read_string_properties(DBusMessage* reply) {
-  DBusMessageIter iter;
-  if (!open_reply(reply, "a{sv}", &iter)) return std::nullopt;
-  DBusMessageIter entries;
-  dbus_message_iter_recurse(&iter, &entries);
-  std::map<std::string, std::string> map;
-  while (dbus_message_iter_get_arg_type(&entries) == DBUS_TYPE_DICT_ENTRY) {
-    DBusMessageIter pair;
-    dbus_message_iter_recurse(&entries, &pair);
-    std::string key = read_string(&pair);
-    dbus_message_iter_next(&pair);
-    DBusMessageIter value;
-    dbus_message_iter_recurse(&pair, &value);
-    if (dbus_message_iter_get_arg_type(&value) == DBUS_TYPE_STRING) map[key] = read_string(&value);
-    dbus_message_iter_next(&entries);
-  }
-  return map;
+  return read_reply(reply, "a{sv}", [](DBusMessageIter* iter) {
+    return read_string_dict(iter, read_string_variant);
+  });
 }
 
 std::optional<std::vector<CacheItem>> read_cache_items(DBusMessage* reply) {
-  DBusMessageIter iter;
-  if (!open_reply(reply, "a((so)(so)(so)iiassusau)", &iter)) return std::nullopt;
-  DBusMessageIter entries;
-  dbus_message_iter_recurse(&iter, &entries);
-  std::vector<CacheItem> items;
-  while (dbus_message_iter_get_arg_type(&entries) == DBUS_TYPE_STRUCT) {
-    items.push_back(read_cache_item(&entries));
-    dbus_message_iter_next(&entries);
-  }
-  return items;
+  return read_reply(reply, "a((so)(so)(so)iiassusau)", [](DBusMessageIter* iter) {
+    return read_array(iter, DBUS_TYPE_STRUCT, read_cache_item);
+  });
 }
 
 }  // namespace tapdeck::atspi

@@ -86,6 +86,7 @@ std::optional<std::string> read_string_property(DBusMessage* reply);
 std::optional<ObjectRef> read_object_reply(DBusMessage* reply);
 std::optional<ObjectRef> read_object_property(DBusMessage* reply);
 std::optional<std::uint32_t> read_uint32_reply(DBusMessage* reply);
+std::optional<std::vector<std::string>> read_string_array_reply(DBusMessage* reply);
 std::optional<std::vector<ObjectRef>> read_object_array_reply(DBusMessage* reply);
 std::optional<StateBits> read_states_reply(DBusMessage* reply);
 std::optional<Extents> read_extents_reply(DBusMessage* reply);

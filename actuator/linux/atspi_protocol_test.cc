@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 namespace tapdeck::atspi {
 namespace {
@@ -31,6 +32,30 @@ void append_states(DBusMessageIter* iter, dbus_uint32_t low, dbus_uint32_t high)
   dbus_message_iter_append_basic(&words, DBUS_TYPE_UINT32, &low);
   dbus_message_iter_append_basic(&words, DBUS_TYPE_UINT32, &high);
   dbus_message_iter_close_container(iter, &words);
+}
+
+// The basic arguments of `message`, space-separated; "?" for any other.
+std::string arguments_of(DBusMessage* message) {
+  std::string text;
+  DBusMessageIter iter;
+  if (!dbus_message_iter_init(message, &iter)) return text;
+  do {
+    if (!text.empty()) text += ' ';
+    const int type = dbus_message_iter_get_arg_type(&iter);
+    if (type == DBUS_TYPE_STRING) {
+      const char* value = nullptr;
+      dbus_message_iter_get_basic(&iter, &value);
+      text += value;
+    } else if (type == DBUS_TYPE_INT32 || type == DBUS_TYPE_UINT32) {
+      dbus_int32_t value = 0;
+      dbus_message_iter_get_basic(&iter, &value);
+      text += type == DBUS_TYPE_INT32 ? std::to_string(value)
+                                      : std::to_string(static_cast<dbus_uint32_t>(value));
+    } else {
+      text += '?';
+    }
+  } while (dbus_message_iter_next(&iter));
+  return text;
 }
 
 struct ItemFields {
@@ -102,6 +127,10 @@ TEST(AtspiProtocol, RejectsRepliesOfAnotherShape) {
   EXPECT_FALSE(read_object_reply(wrong.get()));
   EXPECT_FALSE(read_states_reply(wrong.get()));
   EXPECT_FALSE(read_string_property(wrong.get()));
+  EXPECT_FALSE(read_uint32_reply(wrong.get()));
+  EXPECT_FALSE(read_string_array_reply(wrong.get()));
+  EXPECT_FALSE(read_string_map_reply(wrong.get()));
+  EXPECT_FALSE(read_string_properties(wrong.get()));
   EXPECT_FALSE(read_object_array_reply(nullptr));
 
   // An error reply carries a string, which is still no answer.
@@ -110,6 +139,17 @@ TEST(AtspiProtocol, RejectsRepliesOfAnotherShape) {
   const char* text = "no such method";
   dbus_message_append_args(error.get(), DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID);
   EXPECT_FALSE(read_string_reply(error.get()));
+}
+
+TEST(AtspiProtocol, ReadsStringArrays) {
+  Message reply = new_reply();
+  DBusMessageIter iter, items;
+  dbus_message_iter_init_append(reply.get(), &iter);
+  dbus_message_iter_open_container(&iter, DBUS_TYPE_ARRAY, "s", &items);
+  for (const char* text : {kAccessibleInterface, "", kTextInterface}) append_string(&items, text);
+  dbus_message_iter_close_container(&iter, &items);
+  EXPECT_EQ(read_string_array_reply(reply.get()),
+            (std::vector<std::string>{kAccessibleInterface, "", kTextInterface}));
 }
 
 TEST(AtspiProtocol, ReadsExtentsIncludingTheNotPlacedValue) {
@@ -190,19 +230,29 @@ TEST(AtspiProtocol, BuildsRequestsWithTheProtocolsSignatures) {
     Message message;
     const char* member;
     const char* signature;
+    const char* arguments;  // null: not only basic arguments
   };
   Case cases[] = {
-      {new_extents_call(object, kCoordScreen), "GetExtents", "u"},
-      {new_accessible_at_point_call(object, 10, -4, kCoordWindow), "GetAccessibleAtPoint", "iiu"},
-      {new_text_call(object), "GetText", "ii"},
-      {new_property_get(object, kAccessibleInterface, "Name"), "Get", "ss"},
-      {new_state_matches_call(object, StateBits{1} << 12), "GetMatches", "(aiia{ss}iaiiasib)uib"},
+      {new_extents_call(object, kCoordScreen), "GetExtents", "u", "0"},
+      {new_accessible_at_point_call(object, 10, -4, kCoordWindow), "GetAccessibleAtPoint", "iiu",
+       "10 -4 1"},
+      {new_text_call(object), "GetText", "ii", "0 -1"},
+      {new_property_get(object, kAccessibleInterface, "Name"), "Get", "ss",
+       "org.a11y.atspi.Accessible Name"},
+      {new_property_get_all(object, kApplicationInterface), "GetAll", "s",
+       "org.a11y.atspi.Application"},
+      {new_state_matches_call(object, StateBits{1} << 12), "GetMatches", "(aiia{ss}iaiiasib)uib",
+       nullptr},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(c.message) << c.member;
     EXPECT_STREQ(dbus_message_get_member(c.message.get()), c.member);
     EXPECT_STREQ(dbus_message_get_signature(c.message.get()), c.signature) << c.member;
     EXPECT_STREQ(dbus_message_get_destination(c.message.get()), ":1.7");
+    EXPECT_STREQ(dbus_message_get_path(c.message.get()), object.path.c_str());
+    if (c.arguments != nullptr) {
+      EXPECT_EQ(arguments_of(c.message.get()), c.arguments) << c.member;
+    }
   }
 }
 
