@@ -19,32 +19,16 @@ std::vector<std::string> unique_names(DBusConnection* bus, int timeout_ms) {
   Message request = new_method_call(kBusDaemon, kBusPath, kBusDaemon, "ListNames");
   bool timed_out = false;
   Message reply = request ? call(bus, request.get(), timeout_ms, &timed_out) : nullptr;
-  std::vector<std::string> names;
-  DBusMessageIter iter;
-  if (!is_method_return(reply) || !dbus_message_iter_init(reply.get(), &iter) ||
-      dbus_message_iter_get_arg_type(&iter) != DBUS_TYPE_ARRAY) {
-    return names;
-  }
-  DBusMessageIter items;
-  dbus_message_iter_recurse(&iter, &items);
-  for (; dbus_message_iter_get_arg_type(&items) == DBUS_TYPE_STRING;
-       dbus_message_iter_next(&items)) {
-    const char* name = nullptr;
-    dbus_message_iter_get_basic(&items, &name);
-    if (name != nullptr && name[0] == ':') names.emplace_back(name);
-  }
+  std::vector<std::string> names =
+      read_string_array_reply(reply.get()).value_or(std::vector<std::string>());
+  std::erase_if(names, [](const std::string& name) { return !name.starts_with(':'); });
   return names;
 }
 
 Message new_pid_request(const std::string& name) {
-  Message request =
-      new_method_call(kBusDaemon, kBusPath, kBusDaemon, "GetConnectionUnixProcessID");
   const char* text = name.c_str();
-  if (request &&
-      !dbus_message_append_args(request.get(), DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID)) {
-    return nullptr;
-  }
-  return request;
+  return new_method_call_with(kBusDaemon, kBusPath, kBusDaemon, "GetConnectionUnixProcessID",
+                              DBUS_TYPE_STRING, &text);
 }
 
 }  // namespace

@@ -7,20 +7,20 @@
 namespace tapdeck::atspi {
 namespace {
 
-Message ask(AtspiApp& app, NodeData& node, Message (*make)(const ObjectRef&, const char*),
-            const char* what) {
-  return app.call(make(app.ref_of(node), what));
+Message ask_accessible(AtspiApp& app, NodeData& node, const char* member) {
+  return app.call(new_accessible_call(app.ref_of(node), member));
 }
 
 Message ask_property(AtspiApp& app, NodeData& node, const char* property) {
   return app.call(new_property_get(app.ref_of(node), kAccessibleInterface, property));
 }
 
-// The reply to a request sent ahead, or else to one sent now.
-Message answer(AtspiApp& app, PendingReply& ahead, Message (*make_now)(AtspiApp&, NodeData&),
-               NodeData& node) {
+// The reply to the request sent ahead in `ahead`, or else to the one that
+// `make_request` builds for `node`, sent now.
+template <typename MakeRequest>
+Message answer(AtspiApp& app, NodeData& node, PendingReply& ahead, MakeRequest make_request) {
   if (ahead.in_flight()) return app.wait(ahead);
-  return make_now(app, node);
+  return app.call(make_request(app.ref_of(node)));
 }
 
 bool editable_text_field(AtspiApp& app, NodeData& node) {
@@ -45,14 +45,13 @@ std::optional<std::string> read_description(AtspiApp& app, NodeData& node) {
 }
 
 std::optional<std::uint32_t> read_role(AtspiApp& app, NodeData& node) {
-  if (!node.role) node.role = read_uint32_reply(ask(app, node, new_accessible_call, "GetRole").get());
+  if (!node.role) node.role = read_uint32_reply(ask_accessible(app, node, "GetRole").get());
   return node.role;
 }
 
 std::optional<StateBits> read_live_states(AtspiApp& app, NodeData& node) {
   app.fresh(node);
-  std::optional<StateBits> states =
-      read_states_reply(ask(app, node, new_accessible_call, "GetState").get());
+  std::optional<StateBits> states = read_states_reply(ask_accessible(app, node, "GetState").get());
   if (states) node.cached_states = states;
   return states;
 }
@@ -65,21 +64,10 @@ std::optional<StateBits> read_states(AtspiApp& app, NodeData& node) {
 
 bool has_interface(AtspiApp& app, NodeData& node, const char* interface) {
   if (!node.interfaces) {
-    Message reply = ask(app, node, new_accessible_call, "GetInterfaces");
-    DBusMessageIter iter;
-    if (!is_method_return(reply) || !dbus_message_iter_init(reply.get(), &iter)) return false;
-    std::vector<std::string> names;
-    if (dbus_message_iter_get_arg_type(&iter) == DBUS_TYPE_ARRAY) {
-      DBusMessageIter items;
-      dbus_message_iter_recurse(&iter, &items);
-      for (; dbus_message_iter_get_arg_type(&items) == DBUS_TYPE_STRING;
-           dbus_message_iter_next(&items)) {
-        const char* name = nullptr;
-        dbus_message_iter_get_basic(&items, &name);
-        names.emplace_back(name != nullptr ? name : "");
-      }
-    }
-    node.interfaces = std::move(names);
+    Message reply = ask_accessible(app, node, "GetInterfaces");
+    // A reply of another shape counts as no interfaces; a failed request is asked again.
+    if (!is_method_return(reply)) return false;
+    node.interfaces = read_string_array_reply(reply.get()).value_or(std::vector<std::string>());
   }
   return std::find(node.interfaces->begin(), node.interfaces->end(), interface) !=
          node.interfaces->end();
@@ -98,7 +86,7 @@ const std::vector<std::string>* read_children(AtspiApp& app, NodeData& node) {
   app.fresh(node);
   if (!node.children) {
     std::optional<std::vector<ObjectRef>> children =
-        read_object_array_reply(ask(app, node, new_accessible_call, "GetChildren").get());
+        read_object_array_reply(ask_accessible(app, node, "GetChildren").get());
     if (!children) return nullptr;
     std::vector<std::string> paths;
     for (const ObjectRef& child : *children) {
@@ -113,9 +101,9 @@ const std::vector<std::string>* read_children(AtspiApp& app, NodeData& node) {
 std::optional<Extents> read_extents(AtspiApp& app, NodeData& node) {
   app.fresh(node);
   if (!node.extents) {
-    Message reply = answer(app, node.extents_reply, [](AtspiApp& a, NodeData& n) {
-      return a.call(new_extents_call(a.ref_of(n), kCoordScreen));
-    }, node);
+    Message reply = answer(app, node, node.extents_reply, [](const ObjectRef& object) {
+      return new_extents_call(object, kCoordScreen);
+    });
     node.extents = read_extents_reply(reply.get());
     app.pump();
   }
@@ -129,9 +117,7 @@ std::optional<std::string> read_editable_text(AtspiApp& app, NodeData& node) {
       node.text = std::optional<std::string>();
       return std::nullopt;
     }
-    Message reply = answer(app, node.text_reply, [](AtspiApp& a, NodeData& n) {
-      return a.call(new_text_call(a.ref_of(n)));
-    }, node);
+    Message reply = answer(app, node, node.text_reply, new_text_call);
     node.text = read_string_reply(reply.get());
     app.pump();
   }
@@ -143,9 +129,9 @@ std::optional<std::string> read_placeholder(AtspiApp& app, NodeData& node) {
   if (!node.placeholder) {
     node.placeholder = std::optional<std::string>();
     if (!editable_text_field(app, node)) return std::nullopt;
-    Message reply = answer(app, node.attributes_reply, [](AtspiApp& a, NodeData& n) {
-      return a.call(new_accessible_call(a.ref_of(n), "GetAttributes"));
-    }, node);
+    Message reply = answer(app, node, node.attributes_reply, [](const ObjectRef& object) {
+      return new_accessible_call(object, "GetAttributes");
+    });
     std::optional<std::map<std::string, std::string>> attributes =
         read_string_map_reply(reply.get());
     if (attributes) {
