@@ -95,6 +95,20 @@ TEST_P(LayerTest, LayerFromTypeStateAndRedirect) {
   EXPECT_EQ(x11_window_layer(facts, fake_atoms()), GetParam().layer);
 }
 
+// X reports no change of override-redirect, so a poll reads it again
+// whenever this rule says it decides the layer; the rule must agree with
+// the layer table.
+TEST_P(LayerTest, OverrideRedirectMattersExactlyWhereTheRuleSays) {
+  X11WindowFacts facts = client_at(0, 0, 100, 100);
+  facts.types = GetParam().types;
+  facts.states = GetParam().states;
+  facts.override_redirect = false;
+  double managed = x11_window_layer(facts, fake_atoms());
+  facts.override_redirect = true;
+  double unmanaged = x11_window_layer(facts, fake_atoms());
+  EXPECT_EQ(managed != unmanaged, x11_layer_depends_on_override_redirect(facts, fake_atoms()));
+}
+
 const X11Atoms kAtoms = fake_atoms();
 
 INSTANTIATE_TEST_SUITE_P(

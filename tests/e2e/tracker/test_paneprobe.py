@@ -19,6 +19,7 @@ PANEPROBE = os.environ["PANEPROBE"]
 # Set (to the valgrind program) when the binary is not built with sanitizers.
 VALGRIND = os.environ.get("VALGRIND", "")
 FIXTURE = os.path.join(HERE, "fixture_window.py")
+RAW_FIXTURE = os.path.join(HERE, "raw_window.py")
 PYTHON = "/usr/bin/python3"
 
 
@@ -49,6 +50,21 @@ class Fixture:
         self.proc.stdout.readline()
 
 
+class RawFixture:
+    """A bare X window and an empty container window, driven like Fixture."""
+
+    def __init__(self, test, desk, *args):
+        self.proc = desk.spawn([PYTHON, RAW_FIXTURE, *args], stdin=subprocess.PIPE,
+                               stdout=subprocess.PIPE, text=True)
+        test.addCleanup(stop_process, self.proc)
+        words = self.proc.stdout.readline().split()
+        if words[:1] != ["id"]:
+            raise RuntimeError("raw fixture window did not start")
+        self.id, self.container = int(words[1]), int(words[3])
+
+    do = Fixture.do
+
+
 def follow(test, desk, window_id):
     proc = desk.spawn([PANEPROBE, str(window_id)], stdout=subprocess.PIPE, bufsize=0)
     test.addCleanup(stop_process, proc)
@@ -61,9 +77,17 @@ def frame_extents(desk, window_id):
     return [int(v) for v in out.split("=")[1].split(",")]
 
 
+def set_property(desk, window_id, name, format_, value):
+    desk.run(["xprop", "-id", str(window_id), "-f", name, format_, "-set", name, value],
+             check=True)
+
+
+def remove_property(desk, window_id, name):
+    desk.run(["xprop", "-id", str(window_id), "-remove", name], check=True)
+
+
 def set_opacity(desk, window_id, value):
-    desk.run(["xprop", "-id", str(window_id), "-f", "_NET_WM_WINDOW_OPACITY", "32c", "-set",
-              "_NET_WM_WINDOW_OPACITY", str(value)], check=True)
+    set_property(desk, window_id, "_NET_WM_WINDOW_OPACITY", "32c", str(value))
 
 
 def parent_of(desk, window_id):
@@ -227,6 +251,95 @@ class NoWindowManagerTest(unittest.TestCase):
             lines.wait_for(self, NOT_FOUND)
             lines.assert_quiet(self, 0.3)
             memory.check(lines.proc)
+
+
+class ChangesOutsideTheWindowTest(unittest.TestCase):
+    """paneprobe learns of changes from X events and asks the server only about
+    what they say changed: each kind of change must still show at once, also
+    those made to other windows than the one followed."""
+
+    @classmethod
+    def setUpClass(cls):
+        # No window manager: every request below takes effect as made.
+        cls.desk = Desktop(window_manager=False, accessibility=False)
+        cls.desk.start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.desk.stop()
+
+    def start(self, typed=True):
+        window = RawFixture(self, self.desk, "--at", "100", "120", "--size", "300", "200",
+                            "--container", "500", "400", "400", "300")
+        if typed:
+            # With a type, override-redirect no longer matters, so nothing is
+            # read at every poll that could hide a missed event.
+            set_property(self.desk, window.id, "_NET_WM_WINDOW_TYPE", "32a",
+                         "_NET_WM_WINDOW_TYPE_NORMAL")
+        lines = follow(self, self.desk, window.id)
+        lines.wait_for(self, state_line(True, True, 100, 120, 300, 200))
+        return window, lines
+
+    def test_ancestors_moved_unmapped_and_left(self):
+        window, lines = self.start()
+        window.do("into-container 10 20")
+        lines.wait_for(self, state_line(True, True, 510, 420, 300, 200))
+        # The window stays where it is in its parent: only the parent says it moved.
+        window.do("container-move 50 60")
+        lines.wait_for(self, state_line(True, True, 60, 80, 300, 200))
+        window.do("container-unmap")
+        lines.wait_for(self, state_line(True, False, 60, 80, 300, 200))
+        window.do("container-map")
+        lines.wait_for(self, state_line(True, True, 60, 80, 300, 200))
+        window.do("to-root 7 8")
+        lines.wait_for(self, state_line(True, True, 7, 8, 300, 200))
+        # The old parent is no longer followed, and the window still is.
+        window.do("container-move 0 0")
+        lines.assert_quiet(self, 0.3)
+        window.do("move 9 8")
+        lines.wait_for(self, state_line(True, True, 9, 8, 300, 200))
+
+    def test_property_changes(self):
+        window, lines = self.start()
+        cases = [
+            ("_NET_FRAME_EXTENTS", "32c", "1,2,3,4", state_line(True, True, 99, 117, 303, 207)),
+            ("_NET_WM_WINDOW_OPACITY", "32c", "0", state_line(True, False, 100, 120, 300, 200)),
+            ("_NET_WM_STATE", "32a", "_NET_WM_STATE_HIDDEN",
+             state_line(True, False, 100, 120, 300, 200)),
+        ]
+        for name, format_, value, changed in cases:
+            with self.subTest(property=name):
+                set_property(self.desk, window.id, name, format_, value)
+                lines.wait_for(self, changed)
+                remove_property(self.desk, window.id, name)
+                lines.wait_for(self, state_line(True, True, 100, 120, 300, 200))
+        set_property(self.desk, window.id, "_NET_WM_WINDOW_TYPE", "32a",
+                     "_NET_WM_WINDOW_TYPE_DOCK")
+        lines.wait_for(self, state_line(True, False, 100, 120, 300, 200))
+        set_property(self.desk, window.id, "_NET_WM_WINDOW_TYPE", "32a",
+                     "_NET_WM_WINDOW_TYPE_NORMAL")
+        lines.wait_for(self, state_line(True, True, 100, 120, 300, 200))
+
+    def test_a_new_window_with_the_old_id(self):
+        window, lines = self.start()
+        window.do("unmap")
+        lines.wait_for(self, state_line(True, False, 100, 120, 300, 200))
+        # Unmapped, it goes with no other news than its destruction.
+        window.do("destroy")
+        lines.wait_for(self, NOT_FOUND)
+        window.do("create 30 40 50 60")
+        lines.wait_for(self, state_line(True, True, 30, 40, 50, 60))
+        window.do("move 31 41")
+        lines.wait_for(self, state_line(True, True, 31, 41, 50, 60))
+
+    def test_override_redirect_changed_on_a_mapped_window(self):
+        # X sends no event for this; a window without a type is on another
+        # layer once it is override-redirect.
+        window, lines = self.start(typed=False)
+        window.do("override 1")
+        lines.wait_for(self, state_line(True, False, 100, 120, 300, 200))
+        window.do("override 0")
+        lines.wait_for(self, state_line(True, True, 100, 120, 300, 200))
 
 
 def start_xvfb(display, screen):
