@@ -400,6 +400,11 @@ class LostServerTest(unittest.TestCase):
         # The root window has the same id on every Xvfb, so it can be followed
         # across servers; its size tells which server answered.
         root = root_window_id(display)
+        # Typed, the root needs no request at any poll once it is known: the
+        # server's end must show in the plain read for events.
+        subprocess.run(["xprop", "-root", "-f", "_NET_WM_WINDOW_TYPE", "32a", "-set",
+                        "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL"],
+                       env={"DISPLAY": display}, check=True, timeout=10)
         memory = MemoryChecked(self, root)
         probe = subprocess.Popen(memory.argv, env={"DISPLAY": display}, stdout=subprocess.PIPE,
                                  bufsize=0)
