@@ -23,6 +23,24 @@ Message answer(AtspiApp& app, NodeData& node, PendingReply& ahead, MakeRequest m
   return app.call(make_request(app.ref_of(node)));
 }
 
+// Stores in `field` what `read` makes of that answer, then lets the queued
+// requests go: stored first, so that the queue does not ask for it again.
+template <typename T, typename MakeRequest, typename Read>
+void store_answer(AtspiApp& app, NodeData& node, PendingReply& ahead, MakeRequest make_request,
+                  Read read, std::optional<std::optional<T>>& field) {
+  Message reply = answer(app, node, ahead, make_request);
+  field = read(reply.get());
+  app.pump();
+}
+
+std::optional<std::string> read_placeholder_attribute(DBusMessage* reply) {
+  std::optional<std::map<std::string, std::string>> attributes = read_string_map_reply(reply);
+  if (!attributes) return std::nullopt;
+  auto found = attributes->find("placeholder-text");
+  if (found == attributes->end()) return std::nullopt;
+  return found->second;
+}
+
 bool editable_text_field(AtspiApp& app, NodeData& node) {
   return has_interface(app, node, kEditableTextInterface) &&
          read_role(app, node) != ATSPI_ROLE_PASSWORD_TEXT;
@@ -101,11 +119,10 @@ const std::vector<std::string>* read_children(AtspiApp& app, NodeData& node) {
 std::optional<Extents> read_extents(AtspiApp& app, NodeData& node) {
   app.fresh(node);
   if (!node.extents) {
-    Message reply = answer(app, node, node.extents_reply, [](const ObjectRef& object) {
-      return new_extents_call(object, kCoordScreen);
-    });
-    node.extents = read_extents_reply(reply.get());
-    app.pump();
+    store_answer(
+        app, node, node.extents_reply,
+        [](const ObjectRef& object) { return new_extents_call(object, kCoordScreen); },
+        read_extents_reply, node.extents);
   }
   return *node.extents;
 }
@@ -117,9 +134,7 @@ std::optional<std::string> read_editable_text(AtspiApp& app, NodeData& node) {
       node.text = std::optional<std::string>();
       return std::nullopt;
     }
-    Message reply = answer(app, node, node.text_reply, new_text_call);
-    node.text = read_string_reply(reply.get());
-    app.pump();
+    store_answer(app, node, node.text_reply, new_text_call, read_string_reply, node.text);
   }
   return *node.text;
 }
@@ -129,16 +144,10 @@ std::optional<std::string> read_placeholder(AtspiApp& app, NodeData& node) {
   if (!node.placeholder) {
     node.placeholder = std::optional<std::string>();
     if (!editable_text_field(app, node)) return std::nullopt;
-    Message reply = answer(app, node, node.attributes_reply, [](const ObjectRef& object) {
-      return new_accessible_call(object, "GetAttributes");
-    });
-    std::optional<std::map<std::string, std::string>> attributes =
-        read_string_map_reply(reply.get());
-    if (attributes) {
-      auto found = attributes->find("placeholder-text");
-      if (found != attributes->end()) node.placeholder = found->second;
-    }
-    app.pump();
+    store_answer(
+        app, node, node.attributes_reply,
+        [](const ObjectRef& object) { return new_accessible_call(object, "GetAttributes"); },
+        read_placeholder_attribute, node.placeholder);
   }
   return *node.placeholder;
 }
