@@ -1,8 +1,13 @@
 // Measures one paneprobe poll against a real window: CPU and wall time per
 // poll and resident memory over many polls, for the XCB backend ("xcb") and,
 // as the reference, a plain Xlib query of four round trips ("xlib").
+// "xcb-move" and "xcb-opacity" change the window from a second connection
+// before every poll (moving it by a pixel, or setting its opacity), so that
+// every poll has something to read again; only the polls are timed, with
+// this thread's CPU clock. Moving needs a window that no window manager
+// redirects (a top-level one with no manager running).
 //
-//   paneprobe_bench <xcb|xlib> <window-id> [polls]
+//   paneprobe_bench <xcb|xlib|xcb-move|xcb-opacity> <window-id> [polls]
 //
 // Run it under an X server (tests/e2e/tracker/bench.py sets one up).
 
@@ -18,6 +23,7 @@
 #include <string>
 
 #include "linux/linux_tracker_platform.h"
+#include "linux/xcb_handles.h"
 
 namespace {
 
@@ -82,6 +88,80 @@ int run_xcb(std::uint32_t window, long polls) {
   return measure("xcb", polls, [&] { return platform.describe_window(window).has_value(); });
 }
 
+// Another client's change, carried out by the server before it returns.
+class WindowChanger {
+ public:
+  explicit WindowChanger(std::uint32_t window)
+      : connection_(xcb_connect(nullptr, nullptr)), window_(window) {
+    auto geometry = paneprobe::wait_reply(xcb_get_geometry_reply, connection_.get(),
+                                          xcb_get_geometry(connection_.get(), window));
+    if (geometry) x_ = geometry->x;
+    auto atom =
+        paneprobe::wait_reply(xcb_intern_atom_reply, connection_.get(),
+                              xcb_intern_atom(connection_.get(), 0, 22, "_NET_WM_WINDOW_OPACITY"));
+    if (atom) opacity_ = atom->atom;
+  }
+
+  void move() {
+    std::uint32_t x = static_cast<std::uint32_t>(x_ + (++changes_ % 2));
+    xcb_configure_window(connection_.get(), window_, XCB_CONFIG_WINDOW_X, &x);
+    sync();
+  }
+
+  void set_opacity() {
+    std::uint32_t value = 0xFFFFFFFFu - (++changes_ % 2);
+    xcb_change_property(connection_.get(), XCB_PROP_MODE_REPLACE, window_, opacity_,
+                        XCB_ATOM_CARDINAL, 32, 1, &value);
+    sync();
+  }
+
+ private:
+  void sync() {
+    paneprobe::wait_reply(xcb_get_input_focus_reply, connection_.get(),
+                          xcb_get_input_focus(connection_.get()));
+  }
+
+  paneprobe::XcbConnection connection_;
+  std::uint32_t window_;
+  std::int32_t x_ = 0;
+  xcb_atom_t opacity_ = XCB_NONE;
+  long changes_ = 0;
+};
+
+// Times each poll alone, leaving out the change made before it.
+int measure_changed(const char* mode, long polls, const std::function<void()>& change,
+                    const Poll& poll) {
+  for (int i = 0; i < 100; ++i) {
+    change();
+    poll();
+  }
+  long misses = 0;
+  double cpu = 0, wall = 0;
+  for (long i = 0; i < polls; ++i) {
+    change();
+    double cpu_start = seconds(CLOCK_THREAD_CPUTIME_ID);
+    double wall_start = seconds(CLOCK_MONOTONIC);
+    if (!poll()) ++misses;
+    wall += seconds(CLOCK_MONOTONIC) - wall_start;
+    cpu += seconds(CLOCK_THREAD_CPUTIME_ID) - cpu_start;
+  }
+  std::printf(
+      "%-5s polls=%ld cpu_us_per_poll=%.2f wall_us_per_poll=%.2f (polls only) "
+      "rss_kb_at_end=%ld peak_rss_kb=%ld misses=%ld\n",
+      mode, polls, cpu / polls * 1e6, wall / polls * 1e6, status_kb("VmRSS:"), status_kb("VmHWM:"),
+      misses);
+  return misses == 0 ? 0 : 1;
+}
+
+int run_xcb_changed(const std::string& mode, std::uint32_t window, long polls) {
+  paneprobe::LinuxTrackerPlatform platform;
+  WindowChanger changer(window);
+  std::function<void()> change = [&] { changer.move(); };
+  if (mode == "xcb-opacity") change = [&] { changer.set_opacity(); };
+  return measure_changed(mode.c_str(), polls, change,
+                         [&] { return platform.describe_window(window).has_value(); });
+}
+
 int ignore_x_error(Display*, XErrorEvent*) {
   return 0;
 }
@@ -124,7 +204,8 @@ int run_xlib(std::uint32_t window, long polls) {
 
 int main(int argc, char* argv[]) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: paneprobe_bench <xcb|xlib> <window-id> [polls]\n");
+    std::fprintf(stderr,
+                 "usage: paneprobe_bench <xcb|xlib|xcb-move|xcb-opacity> <window-id> [polls]\n");
     return 2;
   }
   std::string mode = argv[1];
@@ -133,6 +214,7 @@ int main(int argc, char* argv[]) {
   if (polls < 1001) polls = 1001;
   if (mode == "xcb") return run_xcb(window, polls);
   if (mode == "xlib") return run_xlib(window, polls);
+  if (mode == "xcb-move" || mode == "xcb-opacity") return run_xcb_changed(mode, window, polls);
   std::fprintf(stderr, "unknown mode %s\n", argv[1]);
   return 2;
 }

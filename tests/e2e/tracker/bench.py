@@ -1,10 +1,14 @@
-"""Benchmark of one paneprobe poll on a real window under Xvfb and openbox.
+"""Benchmark of one paneprobe poll on real windows under Xvfb.
 
-Prints, for the XCB backend and for the reference Xlib query of four round
-trips: CPU and wall time per poll and resident memory over many polls; the
-requests flushed to the server per poll (one flush per round trip, counted
-with strace when it is installed); and the resident memory of the real
-paneprobe process over a few seconds of polling.
+Prints, for a GTK window under openbox that does not change, for the XCB
+backend and for the reference Xlib query of four round trips: CPU and wall
+time per poll and resident memory over many polls; the requests flushed to
+the server per poll (one flush per round trip, counted with strace when it
+is installed); and the resident memory of the real paneprobe process over a
+few seconds of polling. Then, without a window manager, the same for a bare
+window with no type (its override-redirect flag is read at every poll), and
+the cost of a poll when the window was moved, or its opacity set, just
+before every poll.
 
 Usage: /usr/bin/python3 tests/e2e/tracker/bench.py [build-dir] [polls]
 """
@@ -21,10 +25,15 @@ sys.path.insert(0, os.path.join(HERE, "..", "harness"))
 from desktop import Desktop  # noqa: E402
 
 
-def start_window(desk):
-    proc = desk.spawn(["/usr/bin/python3", os.path.join(HERE, "fixture_window.py")],
+def start_window(desk, fixture="fixture_window.py"):
+    proc = desk.spawn(["/usr/bin/python3", os.path.join(HERE, fixture)],
                       stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
     return int(proc.stdout.readline().split()[1])
+
+
+def run_bench(desk, bench, mode, window_id, polls):
+    print(desk.run([bench, mode, str(window_id), polls], capture_output=True, text=True,
+                   check=True, timeout=300).stdout.strip(), flush=True)
 
 
 def flushes_per_poll(desk, bench, mode, window_id, polls=2000):
@@ -60,16 +69,28 @@ def main(argv):
     polls = argv[1] if len(argv) > 1 else "20000"
     bench = os.path.join(build, "tracker", "paneprobe_bench")
     paneprobe = os.path.join(build, "tracker", "paneprobe")
+    print("# a GTK window under openbox, unchanged", flush=True)
     with Desktop(accessibility=False) as desk:
         window_id = start_window(desk)
         for mode in ("xcb", "xlib"):
-            print(desk.run([bench, mode, str(window_id), polls], capture_output=True, text=True,
-                           check=True, timeout=300).stdout.strip(), flush=True)
+            run_bench(desk, bench, mode, window_id, polls)
         for mode in ("xcb", "xlib"):
             flushes = flushes_per_poll(desk, bench, mode, window_id)
             if flushes is not None:
                 print("%-5s writes_to_server_per_poll=%.2f" % (mode, flushes))
         measure_paneprobe(desk, paneprobe, window_id)
+    with Desktop(window_manager=False, accessibility=False) as desk:
+        window_id = start_window(desk, "raw_window.py")
+        print("# a bare window with no type, unchanged", flush=True)
+        run_bench(desk, bench, "xcb", window_id, polls)
+        flushes = flushes_per_poll(desk, bench, "xcb", window_id)
+        if flushes is not None:
+            print("xcb   writes_to_server_per_poll=%.2f" % flushes)
+        print("# the same window with a type, changed before every poll", flush=True)
+        desk.run(["xprop", "-id", str(window_id), "-f", "_NET_WM_WINDOW_TYPE", "32a", "-set",
+                  "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL"], check=True)
+        for mode in ("xcb-move", "xcb-opacity"):
+            run_bench(desk, bench, mode, window_id, polls)
     return 0
 
 
