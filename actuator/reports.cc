@@ -7,16 +7,6 @@
 namespace tapdeck {
 namespace {
 
-// A new reference to the element held by attribute `name`, or null.
-OwnedElement copy_element_attribute(AccessibilityService& ax, ElementRef element,
-                                    std::string_view name) {
-  ValueRef raw = nullptr;
-  const bool ok = ax.copy_attribute_value(element, name, &raw);
-  OwnedValue value(ax, raw);
-  if (!ok || !value) return OwnedElement();
-  return OwnedElement(ax, ax.copy_element_value(value.get()));
-}
-
 void write_optional_string(std::string& out, const std::optional<std::string>& text) {
   write_json_string(out, text ? &*text : nullptr);
 }
@@ -71,6 +61,15 @@ void write_nearby_member(const nearby_labels& nearby, std::string& out) {
 }
 
 }  // namespace
+
+OwnedElement copy_element_attribute(AccessibilityService& ax, ElementRef element,
+                                    std::string_view name) {
+  ValueRef raw = nullptr;
+  const bool ok = ax.copy_attribute_value(element, name, &raw);
+  OwnedValue value(ax, raw);
+  if (!ok || !value) return OwnedElement();
+  return OwnedElement(ax, ax.copy_element_value(value.get()));
+}
 
 std::optional<std::string> copy_string_attribute(AccessibilityService& ax, ElementRef element,
                                                  std::string_view attribute) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "owned_ref.h"
 #include "platform.h"
 
 namespace tapdeck {
@@ -22,6 +23,11 @@ struct nearby_labels {
   std::array<double, kSlots> distances{};
   int count = 0;
 };
+
+// A new reference to the element held by attribute `name`; empty when the read fails or
+// yields something other than an element.
+OwnedElement copy_element_attribute(AccessibilityService& ax, ElementRef element,
+                                    std::string_view name);
 
 // The attribute's text when the read succeeds with a string value; nothing otherwise.
 std::optional<std::string> copy_string_attribute(AccessibilityService& ax, ElementRef element,

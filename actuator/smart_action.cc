@@ -20,15 +20,6 @@ constexpr std::array<std::string_view, 21> keywords = {
     "搜尋框",     "文字欄",     "搜索欄",       "搜尋欄",     "input",  "textbox", "text box",
     "text field", "search box", "search field", "search bar", "입력",   "검색창",  "텍스트 필드"};
 
-OwnedElement copy_element_attribute(AccessibilityService& ax, ElementRef element,
-                                    std::string_view name) {
-  ValueRef raw = nullptr;
-  const bool ok = ax.copy_attribute_value(element, name, &raw);
-  OwnedValue value(ax, raw);
-  if (!ok || !value) return OwnedElement();
-  return OwnedElement(ax, ax.copy_element_value(value.get()));
-}
-
 // Hit-tests the point and walks up to the nearest window; when the walk finds none, the
 // AXWindow attribute of where it stopped decides.
 OwnedElement copy_window_under_point(AccessibilityService& ax, ElementRef system_wide, double x,
