@@ -1,4 +1,4 @@
-#include "linux/linux_tracker_platform.h"
+#include "x11/linux_tracker_platform.h"
 #include "paneprobe.h"
 
 int main(int argc, char* argv[]) {

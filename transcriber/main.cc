@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "linux/detached_work.h"
-#include "linux/linux_voice_platform.h"
+#include "detached_work.h"
+#include "linux_voice_platform.h"
 #include "tovra_voice.h"
 
 // Present only in builds with LeakSanitizer.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "linux/xtest_actuator_events.h"
+#include "xtest/xtest_actuator_events.h"
 #include "platform.h"
 
 namespace tapdeck {

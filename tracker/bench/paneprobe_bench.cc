@@ -22,8 +22,8 @@
 #include <functional>
 #include <string>
 
-#include "linux/linux_tracker_platform.h"
-#include "linux/xcb_handles.h"
+#include "x11/linux_tracker_platform.h"
+#include "x11/xcb_handles.h"
 
 namespace {
 

@@ -1,0 +1,287 @@
+#include "atspi/atspi_accessibility.h"
+
+#include <atspi/atspi-constants.h>
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "atspi/atspi_node.h"
+#include "atspi/atspi_roles.h"
+
+namespace tapdeck {
+
+using atspi::AtspiApp;
+using atspi::NodeData;
+using atspi::NodeRef;
+
+// A null node stands for the system-wide element.
+struct AtspiAccessibility::Element {
+  NodeRef node;
+};
+
+struct AtspiAccessibility::Value {
+  ValueKind kind = ValueKind::other;
+  std::string text;
+  NodeRef element;
+  std::vector<NodeRef> items;
+  Point point;
+  Size size;
+};
+
+namespace {
+
+AtspiAccessibility::Value string_value(std::string text) {
+  AtspiAccessibility::Value value;
+  value.kind = ValueKind::string;
+  value.text = std::move(text);
+  return value;
+}
+
+AtspiAccessibility::Value element_value(NodeRef node) {
+  AtspiAccessibility::Value value;
+  value.kind = ValueKind::element;
+  value.element = node;
+  return value;
+}
+
+std::optional<AtspiAccessibility::Value> maybe_element(NodeRef node) {
+  if (!node) return std::nullopt;
+  return element_value(node);
+}
+
+std::optional<AtspiAccessibility::Value> maybe_string(std::optional<std::string> text) {
+  if (!text) return std::nullopt;
+  return string_value(std::move(*text));
+}
+
+bool is_root(const NodeData& node) { return node.path == atspi::kRootPath; }
+
+}  // namespace
+
+AtspiAccessibility::AtspiAccessibility() = default;
+AtspiAccessibility::~AtspiAccessibility() = default;
+
+ElementRef AtspiAccessibility::new_element(NodeRef node) {
+  ++live_elements_;
+  return reinterpret_cast<ElementRef>(new Element{node});
+}
+
+ValueRef AtspiAccessibility::new_value(Value value) {
+  ++live_values_;
+  return reinterpret_cast<ValueRef>(new Value(std::move(value)));
+}
+
+ElementRef AtspiAccessibility::create_system_wide_element() {
+  if (!connect_tried_) {
+    connect_tried_ = true;
+    desktop_ = atspi::AtspiDesktop::connect(atspi::X11Windows::open(), timeout_ms_);
+  }
+  if (!desktop_) return nullptr;
+  return new_element(NodeRef{});
+}
+
+void AtspiAccessibility::set_messaging_timeout(ElementRef, float seconds) {
+  if (!(seconds > 0) || !std::isfinite(seconds)) return;
+  timeout_ms_ = std::max(1, static_cast<int>(std::lround(seconds * 1000.0f)));
+  if (desktop_) desktop_->set_timeout_ms(timeout_ms_);
+}
+
+ElementRef AtspiAccessibility::copy_element_at_position(ElementRef system_wide, float x, float y) {
+  const Element* element = reinterpret_cast<const Element*>(system_wide);
+  if (!desktop_ || element == nullptr || element->node) return nullptr;
+  NodeRef hit = desktop_->element_at(x, y);
+  return hit ? new_element(hit) : nullptr;
+}
+
+bool AtspiAccessibility::copy_attribute_value(ElementRef element, std::string_view name,
+                                              ValueRef* value) {
+  *value = nullptr;
+  if (element == nullptr || !desktop_) return false;
+  std::optional<Value> read = read_attribute(*reinterpret_cast<const Element*>(element), name);
+  if (!read) return false;
+  *value = new_value(std::move(*read));
+  return true;
+}
+
+auto AtspiAccessibility::read_attribute(const Element& element, std::string_view name)
+    -> std::optional<Value> {
+  if (!element.node) return read_system_wide_attribute(name);
+  return read_node_attribute(element.node, name);
+}
+
+auto AtspiAccessibility::read_system_wide_attribute(std::string_view name)
+    -> std::optional<Value> {
+  if (name == kAXFocusedUIElement) return maybe_element(desktop_->focused_element());
+  if (name == kAXFocusedApplication) return maybe_element(desktop_->focused_application());
+  return std::nullopt;
+}
+
+auto AtspiAccessibility::read_node_attribute(NodeRef node, std::string_view name)
+    -> std::optional<Value> {
+  if (name == kAXRole) return read_role(node);
+  if (name == kAXTitle || name == kAXDescription || name == kAXValue ||
+      name == kAXPlaceholderValue || name == kAXHelp) {
+    return read_text_attribute(node, name);
+  }
+  if (name == kAXParent || name == kAXWindow || name == kAXFocusedWindow) {
+    return read_relative(node, name);
+  }
+  if (name == kAXChildren) return read_children(node);
+  if (name == kAXPosition || name == kAXSize) return read_geometry(node, name);
+  return std::nullopt;
+}
+
+auto AtspiAccessibility::read_role(NodeRef node) -> std::optional<Value> {
+  AtspiApp& app = *node.app;
+  const std::optional<std::uint32_t> role = atspi::read_role(app, *node.node);
+  if (!role) return std::nullopt;
+  const bool top_level = !is_root(*node.node) &&
+                         atspi::read_parent(app, *node.node) == std::string(atspi::kRootPath);
+  // Only text needs its states: they tell a one-line entry from a text view.
+  const atspi::StateBits states =
+      *role == ATSPI_ROLE_TEXT ? atspi::read_states(app, *node.node).value_or(0) : 0;
+  return string_value(std::string(atspi::ax_role_for(*role, states, top_level)));
+}
+
+// AXHelp has no AT-SPI counterpart (GTK shows a tooltip as the description).
+auto AtspiAccessibility::read_text_attribute(NodeRef node, std::string_view name)
+    -> std::optional<Value> {
+  AtspiApp& app = *node.app;
+  if (name == kAXTitle) {
+    std::optional<std::string> title = atspi::read_name(app, *node.node);
+    if (title && app.names_unnamed_by_class() && atspi::is_class_name_placeholder(*title)) {
+      title->clear();
+    }
+    return maybe_string(std::move(title));
+  }
+  if (name == kAXDescription) return maybe_string(atspi::read_description(app, *node.node));
+  if (name == kAXValue) return maybe_string(atspi::read_editable_text(app, *node.node));
+  if (name == kAXPlaceholderValue) return maybe_string(atspi::read_placeholder(app, *node.node));
+  return std::nullopt;
+}
+
+auto AtspiAccessibility::read_relative(NodeRef node, std::string_view name)
+    -> std::optional<Value> {
+  AtspiApp& app = *node.app;
+  if (name == kAXFocusedWindow) {
+    if (!is_root(*node.node)) return std::nullopt;
+    return maybe_element(desktop_->focused_window(app));
+  }
+  if (name == kAXParent) {
+    const std::optional<std::string> parent = atspi::read_parent(app, *node.node);
+    if (!parent || parent->empty()) return std::nullopt;
+    return element_value(NodeRef{&app, &app.node(*parent)});
+  }
+  const std::optional<std::string> window = desktop_->top_level_of(app, *node.node);
+  if (!window) return std::nullopt;
+  return element_value(NodeRef{&app, &app.node(*window)});
+}
+
+// The first request for children is the search starting: the moment to
+// fetch the application's bulk cache.
+auto AtspiAccessibility::read_children(NodeRef node) -> std::optional<Value> {
+  AtspiApp& app = *node.app;
+  app.load_cache();
+  const std::vector<std::string>* children = atspi::read_children(app, *node.node);
+  if (children == nullptr) return std::nullopt;
+  Value value;
+  value.kind = ValueKind::array;
+  value.items.reserve(children->size());
+  for (const std::string& path : *children) value.items.push_back(NodeRef{&app, &app.node(path)});
+  return value;
+}
+
+// Extents of an element not placed on screen read as no position at all.
+auto AtspiAccessibility::read_geometry(NodeRef node, std::string_view name)
+    -> std::optional<Value> {
+  AtspiApp& app = *node.app;
+  const std::optional<atspi::Extents> extents = atspi::read_extents(app, *node.node);
+  if (!extents || extents->x == atspi::kNotPlaced || extents->y == atspi::kNotPlaced) {
+    return std::nullopt;
+  }
+  Value value;
+  if (name == kAXSize) {
+    value.kind = ValueKind::size;
+    value.size = Size{static_cast<double>(extents->width), static_cast<double>(extents->height)};
+    return value;
+  }
+  std::pair<std::int32_t, std::int32_t> origin{0, 0};
+  if (app.window_relative()) {
+    const std::optional<std::string> window = desktop_->top_level_of(app, *node.node);
+    const auto found = window ? desktop_->window_origin(app, *window) : std::nullopt;
+    if (!found) return std::nullopt;
+    origin = *found;
+  }
+  value.kind = ValueKind::point;
+  value.point = Point{static_cast<double>(extents->x) + origin.first,
+                      static_cast<double>(extents->y) + origin.second};
+  return value;
+}
+
+ValueKind AtspiAccessibility::value_kind(ValueRef value) {
+  return value != nullptr ? reinterpret_cast<const Value*>(value)->kind : ValueKind::other;
+}
+
+bool AtspiAccessibility::copy_string_value(ValueRef value, std::string* text) {
+  if (value_kind(value) != ValueKind::string) return false;
+  *text = reinterpret_cast<const Value*>(value)->text;
+  return true;
+}
+
+ElementRef AtspiAccessibility::copy_element_value(ValueRef value) {
+  if (value_kind(value) != ValueKind::element) return nullptr;
+  return new_element(reinterpret_cast<const Value*>(value)->element);
+}
+
+std::size_t AtspiAccessibility::array_count(ValueRef value) {
+  if (value_kind(value) != ValueKind::array) return 0;
+  return reinterpret_cast<const Value*>(value)->items.size();
+}
+
+// The search queues the element it takes from the array: the moment to ask
+// ahead for what examining it will need.
+ElementRef AtspiAccessibility::copy_array_element(ValueRef value, std::size_t index) {
+  if (index >= array_count(value)) return nullptr;
+  const NodeRef item = reinterpret_cast<const Value*>(value)->items[index];
+  item.app->prefetch(*item.node);
+  return new_element(item);
+}
+
+bool AtspiAccessibility::point_value(ValueRef value, Point* point) {
+  if (value_kind(value) != ValueKind::point) return false;
+  *point = reinterpret_cast<const Value*>(value)->point;
+  return true;
+}
+
+bool AtspiAccessibility::size_value(ValueRef value, Size* size) {
+  if (value_kind(value) != ValueKind::size) return false;
+  *size = reinterpret_cast<const Value*>(value)->size;
+  return true;
+}
+
+bool AtspiAccessibility::elements_equal(ElementRef a, ElementRef b) {
+  if (a == nullptr || b == nullptr) return false;
+  const NodeRef& left = reinterpret_cast<const Element*>(a)->node;
+  const NodeRef& right = reinterpret_cast<const Element*>(b)->node;
+  return left.app == right.app && left.node == right.node;
+}
+
+ElementRef AtspiAccessibility::retain_element(ElementRef element) {
+  if (element == nullptr) return nullptr;
+  return new_element(reinterpret_cast<const Element*>(element)->node);
+}
+
+void AtspiAccessibility::release_element(ElementRef element) {
+  if (element == nullptr) return;
+  --live_elements_;
+  delete reinterpret_cast<Element*>(element);
+}
+
+void AtspiAccessibility::release_value(ValueRef value) {
+  if (value == nullptr) return;
+  --live_values_;
+  delete reinterpret_cast<Value*>(value);
+}
+
+}  // namespace tapdeck

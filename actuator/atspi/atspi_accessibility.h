@@ -1,0 +1,69 @@
+#pragma once
+
+// tapdeck's accessibility service on Linux: AT-SPI2 spoken directly over
+// D-Bus, with X11 for what AT-SPI cannot tell (which window is on top at a
+// point, which window is active).
+//
+// Nothing is contacted until the system-wide element is first created, so a
+// plain click never pays for the accessibility bus.
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "atspi/atspi_desktop.h"
+#include "platform.h"
+
+namespace tapdeck {
+
+class AtspiAccessibility : public AccessibilityService {
+ public:
+  AtspiAccessibility();
+  ~AtspiAccessibility() override;
+
+  ElementRef create_system_wide_element() override;
+  void set_messaging_timeout(ElementRef system_wide, float seconds) override;
+  ElementRef copy_element_at_position(ElementRef system_wide, float x, float y) override;
+  bool copy_attribute_value(ElementRef element, std::string_view name, ValueRef* value) override;
+  ValueKind value_kind(ValueRef value) override;
+  bool copy_string_value(ValueRef value, std::string* text) override;
+  ElementRef copy_element_value(ValueRef value) override;
+  std::size_t array_count(ValueRef value) override;
+  ElementRef copy_array_element(ValueRef value, std::size_t index) override;
+  bool point_value(ValueRef value, Point* point) override;
+  bool size_value(ValueRef value, Size* size) override;
+  bool elements_equal(ElementRef a, ElementRef b) override;
+  ElementRef retain_element(ElementRef element) override;
+  void release_element(ElementRef element) override;
+  void release_value(ValueRef value) override;
+
+  // Handles given out and not yet released (tests check that none is left).
+  std::size_t live_elements() const { return live_elements_; }
+  std::size_t live_values() const { return live_values_; }
+
+  // What the handles point to (defined in the .cc file).
+  struct Element;
+  struct Value;
+
+ private:
+  ElementRef new_element(atspi::NodeRef node);
+  ValueRef new_value(Value value);
+  std::optional<Value> read_attribute(const Element& element, std::string_view name);
+  std::optional<Value> read_system_wide_attribute(std::string_view name);
+  std::optional<Value> read_node_attribute(atspi::NodeRef node, std::string_view name);
+  std::optional<Value> read_text_attribute(atspi::NodeRef node, std::string_view name);
+  std::optional<Value> read_role(atspi::NodeRef node);
+  std::optional<Value> read_relative(atspi::NodeRef node, std::string_view name);
+  std::optional<Value> read_children(atspi::NodeRef node);
+  std::optional<Value> read_geometry(atspi::NodeRef node, std::string_view name);
+
+  bool connect_tried_ = false;
+  int timeout_ms_ = 300;
+  std::unique_ptr<atspi::AtspiDesktop> desktop_;
+  std::size_t live_elements_ = 0;
+  std::size_t live_values_ = 0;
+};
+
+}  // namespace tapdeck

@@ -1,0 +1,231 @@
+#include "atspi/atspi_app.h"
+
+#include <atspi/atspi-constants.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+
+#include "atspi/atspi_bus.h"
+#include "atspi/atspi_cache.h"
+
+namespace tapdeck::atspi {
+namespace {
+
+// The bulk requests take a large application a while (the cache of 3000 GTK 3
+// widgets about 0.25 s, of 4500 GTK 4 ones 0.4 s). They are sent only to an
+// application that has just answered a plain request within the messaging
+// timeout, so a frozen one never gets here; the longer wait replaces
+// thousands of single requests.
+constexpr int kCacheTimeoutMs = 1500;
+// Requests sent ahead wait in the application's queue behind one another;
+// a few in flight keep it busy without delaying a request that is needed now.
+constexpr int kPrefetchWindow = 24;
+// Sent-ahead requests may sit queued for a while; our own wait bounds them.
+constexpr int kPrefetchTimeoutMs = 5000;
+
+bool has_interface(const NodeData& node, const char* interface) {
+  if (!node.interfaces) return false;
+  return std::find(node.interfaces->begin(), node.interfaces->end(), interface) !=
+         node.interfaces->end();
+}
+
+}  // namespace
+
+AtspiApp::AtspiApp(DBusConnection* bus, std::string bus_name, std::uint32_t pid)
+    : bus_(bus), bus_name_(std::move(bus_name)), pid_(pid) {}
+
+NodeData& AtspiApp::node(const std::string& path) {
+  std::unique_ptr<NodeData>& slot = nodes_[path];
+  if (!slot) {
+    slot = std::make_unique<NodeData>();
+    slot->path = path;
+  }
+  return *slot;
+}
+
+NodeData& AtspiApp::root() { return node(kRootPath); }
+
+NodeData& AtspiApp::fresh(NodeData& data) {
+  if (data.epoch == epoch_) return data;
+  data.epoch = epoch_;
+  data.name.reset();
+  data.description.reset();
+  data.cached_states.reset();
+  // Lists of children are kept: asking again for the 3000 children of a big
+  // container costs the application as much as the whole bulk cache. Only the
+  // application's own list changes often, as windows open and close.
+  if (data.path == kRootPath) data.children.reset();
+  data.extents.reset();
+  data.text.reset();
+  data.placeholder.reset();
+  data.extents_reply = PendingReply();
+  data.text_reply = PendingReply();
+  data.attributes_reply = PendingReply();
+  return data;
+}
+
+std::string AtspiApp::path_in_app(const ObjectRef& object) const {
+  if (object.is_null()) return "";
+  // Over a direct connection GTK names itself by its bus name, as over the bus.
+  if (!object.bus_name.empty() && object.bus_name != bus_name_) return "";
+  return object.path;
+}
+
+Message AtspiApp::call(Message request) {
+  if (!responsive_ || !request) return nullptr;
+  bool timed_out = false;
+  Message reply = atspi::call(connection(), request.get(), timeout_ms_, &timed_out);
+  if (timed_out) responsive_ = false;
+  return reply;
+}
+
+Message AtspiApp::wait(PendingReply& reply) {
+  if (!responsive_ || !reply.in_flight()) return nullptr;
+  bool timed_out = false;
+  Message answer = reply.wait(monotonic_ms() + timeout_ms_, &timed_out);
+  if (timed_out) responsive_ = false;
+  return answer;
+}
+
+// The toolkit question doubles as the test that the application answers at
+// all, within the messaging timeout, before anything may wait longer.
+bool AtspiApp::introduce() {
+  read_toolkit();
+  if (introduced_) open_direct_connection();
+  return introduced_;
+}
+
+// The first such request makes at-spi2-atk create an accessible for every
+// widget and open its Cache interface: 0.7-1.1 s for 3000 GTK 3 widgets,
+// once in the application's life (later it answers at once). Without it the
+// same work happens piecemeal inside hit tests and child lists, which then
+// overrun the messaging timeout. The direct connection also halves the time
+// of the bulk cache request.
+void AtspiApp::open_direct_connection() {
+  Message request =
+      new_method_call(bus_name_, kRootPath, kApplicationInterface, "GetApplicationBusAddress");
+  if (!request) return;
+  bool timed_out = false;
+  Message reply = atspi::call(bus_, request.get(), bulk_timeout_ms(), &timed_out);
+  if (timed_out) responsive_ = false;
+  std::optional<std::string> address = read_string_reply(reply.get());
+  // GTK 4 has no direct connection: its requests go through the bus daemon.
+  if (!address || address->empty()) return;
+  direct_ = open_connection(address->c_str(), false, timeout_ms_);
+}
+
+// at-spi2-atk answers Properties.Get but not GetAll for the application.
+void AtspiApp::read_toolkit() {
+  const ObjectRef root{bus_name_, kRootPath};
+  Message name_reply = call(new_property_get(root, kApplicationInterface, "ToolkitName"));
+  std::optional<std::string> toolkit = read_string_property(name_reply.get());
+  if (!toolkit) return;
+  introduced_ = true;
+  std::transform(toolkit->begin(), toolkit->end(), toolkit->begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (*toolkit != "gtk") return;
+  Message version_reply = call(new_property_get(root, kApplicationInterface, "Version"));
+  gtk4_ = read_string_property(version_reply.get()).value_or("").rfind("4.", 0) == 0;
+}
+
+int AtspiApp::bulk_timeout_ms() const { return std::max(timeout_ms_, kCacheTimeoutMs); }
+
+void AtspiApp::load_cache() {
+  if (cache_tried_ || !responsive_) return;
+  cache_tried_ = true;
+  Message request = new_method_call(bus_name_, kCachePath, kCacheInterface, "GetItems");
+  if (!request) return;
+  bool timed_out = false;
+  Message reply = atspi::call(connection(), request.get(), bulk_timeout_ms(), &timed_out);
+  if (timed_out) responsive_ = false;
+  std::optional<std::vector<CacheItem>> items = read_cache_items(reply.get());
+  if (!items) return;
+  store_cache_items(*items);
+  link_cached_children(*items);
+  cache_loaded_ = true;
+}
+
+void AtspiApp::store_cache_items(std::vector<CacheItem>& items) {
+  for (CacheItem& item : items) {
+    const std::string path = path_in_app(item.object);
+    if (path.empty()) continue;
+    NodeData& data = fresh(node(path));
+    data.name = std::move(item.name);
+    data.description = std::move(item.description);
+    data.role = item.role;
+    data.cached_states = item.states;
+    data.interfaces = std::move(item.interfaces);
+    data.parent = path_in_app(item.parent);
+    if (has_state(item.states, ATSPI_STATE_FOCUSED)) focused_when_cached_.push_back(path);
+    ++cached_objects_;
+  }
+}
+
+void AtspiApp::link_cached_children(const std::vector<CacheItem>& items) {
+  auto lists = complete_child_lists(
+      items, [this](const ObjectRef& object) { return path_in_app(object); });
+  for (auto& [path, children] : lists) fresh(node(path)).children = std::move(children);
+}
+
+void AtspiApp::prefetch(NodeData& node) {
+  if (!cache_loaded_ || !responsive_) return;
+  prefetch_queue_.push_back(Prefetch{&fresh(node), false});
+  pump();
+}
+
+void AtspiApp::prefetch_extents(NodeData& node) {
+  if (!responsive_) return;
+  prefetch_queue_.push_back(Prefetch{&fresh(node), true});
+  pump();
+}
+
+int AtspiApp::in_flight() {
+  std::erase_if(prefetch_sent_,
+                [](const PendingReply* reply) { return !reply->in_flight() || reply->completed(); });
+  return static_cast<int>(prefetch_sent_.size());
+}
+
+void AtspiApp::pump() {
+  if (!responsive_) return;
+  drain_incoming(connection());
+  while (!prefetch_queue_.empty() && in_flight() < kPrefetchWindow) {
+    const Prefetch next = prefetch_queue_.front();
+    prefetch_queue_.pop_front();
+    if (next.extents_only) {
+      send_extents_request(*next.node);
+    } else {
+      send_prefetch(*next.node);
+    }
+  }
+  dbus_connection_flush(connection());
+}
+
+void AtspiApp::send_extents_request(NodeData& data) {
+  if (!data.extents) send_ahead(data.extents_reply, new_extents_call(ref_of(data), kCoordScreen));
+}
+
+bool AtspiApp::send_ahead(PendingReply& reply, Message request) {
+  if (!request || reply.in_flight()) return false;
+  if (!reply.send(connection(), request.get(), kPrefetchTimeoutMs)) return false;
+  prefetch_sent_.push_back(&reply);
+  return true;
+}
+
+// Sends what the label and frame rules will ask of this element: its extents
+// when it has a label or takes text, and the text and placeholder of a text
+// field. Elements with neither cost nothing.
+void AtspiApp::send_prefetch(NodeData& data) {
+  const bool editable = has_interface(data, kEditableTextInterface);
+  const bool labelled = (data.name && !data.name->empty()) ||
+                        (data.description && !data.description->empty()) || editable;
+  const ObjectRef ref = ref_of(data);
+  if (labelled && has_interface(data, kComponentInterface)) send_extents_request(data);
+  if (!editable || data.role == ATSPI_ROLE_PASSWORD_TEXT) return;
+  if (!data.text && has_interface(data, kTextInterface)) {
+    send_ahead(data.text_reply, new_text_call(ref));
+  }
+  if (!data.placeholder) send_ahead(data.attributes_reply, new_accessible_call(ref, "GetAttributes"));
+}
+
+}  // namespace tapdeck::atspi

@@ -1,0 +1,63 @@
+#include "atspi/atspi_bus.h"
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "atspi/atspi_protocol.h"
+
+namespace tapdeck::atspi {
+namespace {
+
+constexpr const char* kBusDaemon = "org.freedesktop.DBus";
+
+bool say_hello(DBusConnection* connection, int timeout_ms) {
+  Message hello = new_method_call(kBusDaemon, "/org/freedesktop/DBus", kBusDaemon, "Hello");
+  if (!hello) return false;
+  bool timed_out = false;
+  return is_method_return(call(connection, hello.get(), timeout_ms, &timed_out));
+}
+
+// Asks the session bus's org.a11y.Bus service where the accessibility bus is.
+std::optional<std::string> address_from_session_bus(int timeout_ms) {
+  const char* session = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (session == nullptr || *session == '\0') return std::nullopt;
+  PrivateConnection bus = open_connection(session, true, timeout_ms);
+  if (!bus) return std::nullopt;
+  Message request = new_method_call("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress");
+  if (!request) return std::nullopt;
+  bool timed_out = false;
+  Message reply = call(bus.get(), request.get(), timeout_ms, &timed_out);
+  return read_string_reply(reply.get());
+}
+
+}  // namespace
+
+PrivateConnection open_connection(const char* address, bool message_bus, int timeout_ms) {
+  DBusError error;
+  dbus_error_init(&error);
+  PrivateConnection connection(dbus_connection_open_private(address, &error));
+  dbus_error_free(&error);
+  if (!connection) return nullptr;
+  dbus_connection_set_exit_on_disconnect(connection.get(), FALSE);
+  if (message_bus && !say_hello(connection.get(), timeout_ms)) return nullptr;
+  return connection;
+}
+
+PrivateConnection open_accessibility_bus(X11Windows* x11, int timeout_ms) {
+  if (const char* address = std::getenv("AT_SPI_BUS_ADDRESS"); address != nullptr && *address) {
+    if (PrivateConnection bus = open_connection(address, true, timeout_ms)) return bus;
+  }
+  if (x11 != nullptr) {
+    // A launcher that died leaves its property behind: try the session bus next.
+    if (std::optional<std::string> address = x11->root_text_property("AT_SPI_BUS")) {
+      if (PrivateConnection bus = open_connection(address->c_str(), true, timeout_ms)) return bus;
+    }
+  }
+  if (std::optional<std::string> address = address_from_session_bus(timeout_ms)) {
+    return open_connection(address->c_str(), true, timeout_ms);
+  }
+  return nullptr;
+}
+
+}  // namespace tapdeck::atspi

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "atspi/atspi_dbus.h"
+#include "atspi/atspi_x11.h"
+
+namespace tapdeck::atspi {
+
+// Opens a private connection to the accessibility bus, found (in this order)
+// through AT_SPI_BUS_ADDRESS, the AT_SPI_BUS property of the X root window
+// (x11 may be null), or the org.a11y.Bus service of the session bus. Null
+// when none of them answers within `timeout_ms` each. Never starts a bus of
+// its own (no D-Bus autolaunch) and never blocks longer than that.
+PrivateConnection open_accessibility_bus(X11Windows* x11, int timeout_ms);
+
+// Opens a private connection to `address` and, for a message bus, says
+// Hello. Null on failure.
+PrivateConnection open_connection(const char* address, bool message_bus, int timeout_ms);
+
+}  // namespace tapdeck::atspi

@@ -1,0 +1,75 @@
+#pragma once
+
+// The desktop as the accessibility service sees it: the accessibility bus,
+// the X server (which window is where, which is active) and the AT-SPI
+// applications met during this run, found by the process id of their windows.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "atspi/atspi_app.h"
+#include "atspi/atspi_dbus.h"
+#include "atspi/atspi_x11.h"
+
+namespace tapdeck::atspi {
+
+struct NodeRef {
+  AtspiApp* app = nullptr;
+  NodeData* node = nullptr;
+  explicit operator bool() const { return node != nullptr; }
+};
+
+class AtspiDesktop {
+ public:
+  // Null when no accessibility bus answers. `x11` may be null (no display):
+  // then nothing is found at a point and nothing has the focus.
+  static std::unique_ptr<AtspiDesktop> connect(std::unique_ptr<X11Windows> x11, int timeout_ms);
+  AtspiDesktop(const AtspiDesktop&) = delete;
+  AtspiDesktop& operator=(const AtspiDesktop&) = delete;
+
+  void set_timeout_ms(int timeout_ms);
+
+  // The deepest showing element at the screen point, in the topmost window there.
+  NodeRef element_at(double x, double y);
+  // The application whose window is active, as its root element.
+  NodeRef focused_application();
+  // The active top-level window of `app`.
+  NodeRef focused_window(AtspiApp& app);
+  // The element holding the keyboard focus in the active window.
+  NodeRef focused_element();
+
+  // The window (a child of the application) that holds `node`; nothing for
+  // the application itself.
+  std::optional<std::string> top_level_of(AtspiApp& app, NodeData& node);
+  // Root coordinates of the top-left corner of the X window that shows the
+  // top-level `window_path` of `app`.
+  std::optional<std::pair<std::int32_t, std::int32_t>> window_origin(
+      AtspiApp& app, const std::string& window_path);
+
+ private:
+  AtspiDesktop(std::unique_ptr<X11Windows> x11, PrivateConnection bus, int timeout_ms);
+  AtspiApp* app_for_pid(std::uint32_t pid);
+  std::multimap<std::uint32_t, std::string>& names_by_pid();
+  NodeData* frame_for_client(AtspiApp& app, const ClientWindow& client);
+  NodeData* descend(AtspiApp& app, NodeData& frame, std::int32_t x, std::int32_t y);
+  NodeData* focused_in(AtspiApp& app, NodeData& window);
+  NodeData* focused_candidate(AtspiApp& app, NodeData& window);
+  NodeData* focused_by_walk(AtspiApp& app, NodeData& window);
+
+  std::unique_ptr<X11Windows> x11_;
+  PrivateConnection bus_;
+  int timeout_ms_;
+  std::map<std::string, std::unique_ptr<AtspiApp>> apps_;
+  std::optional<std::multimap<std::uint32_t, std::string>> names_by_pid_;
+  std::map<std::pair<AtspiApp*, std::string>, std::pair<std::int32_t, std::int32_t>> origins_;
+  // Elements found by hit tests in this run, and their ancestors: after a
+  // click the focus is usually there.
+  std::vector<NodeRef> recent_hits_;
+};
+
+}  // namespace tapdeck::atspi

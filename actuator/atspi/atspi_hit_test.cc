@@ -1,0 +1,136 @@
+// The element at a screen point: X says which window is on top there, AT-SPI
+// which element of that window's tree holds the point.
+
+#include <atspi/atspi-constants.h>
+
+#include <cmath>
+
+#include "atspi/atspi_desktop.h"
+#include "atspi/atspi_node.h"
+
+namespace tapdeck::atspi {
+namespace {
+
+constexpr int kMaxHitDepth = 64;
+// GTK 3 finds the child at a point by asking every child for its extents,
+// each a round trip to the X server inside the application: 0.3-1 s for a
+// container of 3000 widgets, longer than the messaging timeout. Above this
+// many children the scan is done here instead, with the extents requests
+// sent ahead, several in flight; the search then finds them known.
+constexpr std::size_t kMaxChildrenForToolkitHitTest = 32;
+
+// The X protocol carries 16-bit coordinates; a point beyond them is on no window.
+std::optional<std::int32_t> pixel_of(double value) {
+  if (!std::isfinite(value)) return std::nullopt;
+  const double pixel = std::floor(value);
+  if (pixel < -32768 || pixel > 32767) return std::nullopt;
+  return static_cast<std::int32_t>(pixel);
+}
+
+// GTK 3 marks what is on screen SHOWING; GTK 4 sets only VISIBLE.
+bool on_screen(AtspiApp& app, std::optional<StateBits> states) {
+  if (!states) return false;
+  return has_state(*states, app.window_relative() ? ATSPI_STATE_VISIBLE : ATSPI_STATE_SHOWING);
+}
+
+bool contains(const Extents& extents, std::int32_t x, std::int32_t y) {
+  if (extents.x == kNotPlaced || extents.y == kNotPlaced) return false;
+  return x >= extents.x && y >= extents.y && x - extents.x < extents.width &&
+         y - extents.y < extents.height;
+}
+
+// The first child, in child order, that shows and contains the point (the
+// order GTK's own hit test uses).
+NodeData* scan_children_at(AtspiApp& app, const std::vector<std::string>& children,
+                           std::int32_t x, std::int32_t y) {
+  for (const std::string& path : children) app.prefetch_extents(app.node(path));
+  for (const std::string& path : children) {
+    NodeData& child = app.node(path);
+    const std::optional<Extents> extents = read_extents(app, child);
+    if (extents && contains(*extents, x, y) && on_screen(app, read_live_states(app, child))) {
+      return &child;
+    }
+  }
+  return nullptr;
+}
+
+// The child of `node` at the point, or `node` itself when none is. GTK 4's
+// own hit test answers only with elements it has already created (and often
+// with nothing), so there the scan is always done here.
+NodeData* child_at(AtspiApp& app, NodeData& node, std::int32_t x, std::int32_t y) {
+  app.load_cache();  // the child lists of large containers, in one request
+  const std::vector<std::string>* children = read_children(app, node);
+  if (children == nullptr || children->empty()) return &node;
+  if (app.window_relative() || children->size() > kMaxChildrenForToolkitHitTest) {
+    NodeData* found = scan_children_at(app, *children, x, y);
+    return found != nullptr ? found : &node;
+  }
+  Message reply = app.call(new_accessible_at_point_call(app.ref_of(node), x, y, kCoordScreen));
+  const std::optional<ObjectRef> hit = read_object_reply(reply.get());
+  const std::string path = hit ? app.path_in_app(*hit) : "";
+  if (path.empty() || path == node.path) return &node;
+  NodeData& child = app.node(path);
+  return on_screen(app, read_live_states(app, child)) ? &child : &node;
+}
+
+bool same_size(const Extents& extents, const ClientWindow& client) {
+  return extents.width == static_cast<std::int32_t>(client.width) &&
+         extents.height == static_cast<std::int32_t>(client.height);
+}
+
+}  // namespace
+
+// Among the application's visible windows: the one titled like the X window,
+// the one of its size where several share the title, or failing a title the
+// one of its size.
+NodeData* AtspiDesktop::frame_for_client(AtspiApp& app, const ClientWindow& client) {
+  const std::vector<std::string>* windows = read_children(app, app.root());
+  if (windows == nullptr) return nullptr;
+  NodeData* titled = nullptr;
+  NodeData* sized = nullptr;
+  for (const std::string& path : *windows) {
+    NodeData& window = app.node(path);
+    if (!has_state(read_live_states(app, window).value_or(0), ATSPI_STATE_VISIBLE)) continue;
+    const std::optional<Extents> extents = read_extents(app, window);
+    const bool size_fits = extents && same_size(*extents, client);
+    if (read_name(app, window) == client.title) {
+      if (titled == nullptr || size_fits) titled = &window;
+      if (size_fits) break;
+    } else if (sized == nullptr && size_fits) {
+      sized = &window;
+    }
+  }
+  return titled != nullptr ? titled : sized;
+}
+
+// Level by level: GTK 3 answers a hit test with the direct child only. The
+// point is in the coordinates the application reports extents in.
+NodeData* AtspiDesktop::descend(AtspiApp& app, NodeData& frame, std::int32_t x, std::int32_t y) {
+  NodeData* current = &frame;
+  for (int depth = 0; depth < kMaxHitDepth; ++depth) {
+    NodeData* next = child_at(app, *current, x, y);
+    if (next == current) break;
+    current = next;
+  }
+  return current;
+}
+
+NodeRef AtspiDesktop::element_at(double x, double y) {
+  const std::optional<std::int32_t> px = pixel_of(x);
+  const std::optional<std::int32_t> py = pixel_of(y);
+  if (!x11_ || !px || !py) return {};
+  const std::optional<ClientWindow> client = x11_->client_at(*px, *py);
+  if (!client || client->pid == 0) return {};
+  AtspiApp* app = app_for_pid(client->pid);
+  if (app == nullptr) return {};
+  app->begin_epoch();
+  NodeData* frame = frame_for_client(*app, *client);
+  if (frame == nullptr) return {};
+  NodeData* hit = app->window_relative()
+                      ? descend(*app, *frame, *px - client->root_x, *py - client->root_y)
+                      : descend(*app, *frame, *px, *py);
+  recent_hits_.push_back(NodeRef{app, hit});
+  return NodeRef{app, hit};
+}
+
+}  // namespace tapdeck::atspi

@@ -1,0 +1,155 @@
+#include "atspi/atspi_node.h"
+
+#include <atspi/atspi-constants.h>
+
+#include <algorithm>
+
+namespace tapdeck::atspi {
+namespace {
+
+Message ask_accessible(AtspiApp& app, NodeData& node, const char* member) {
+  return app.call(new_accessible_call(app.ref_of(node), member));
+}
+
+Message ask_property(AtspiApp& app, NodeData& node, const char* property) {
+  return app.call(new_property_get(app.ref_of(node), kAccessibleInterface, property));
+}
+
+// The reply to the request sent ahead in `ahead`, or else to the one that
+// `make_request` builds for `node`, sent now.
+template <typename MakeRequest>
+Message answer(AtspiApp& app, NodeData& node, PendingReply& ahead, MakeRequest make_request) {
+  if (ahead.in_flight()) return app.wait(ahead);
+  return app.call(make_request(app.ref_of(node)));
+}
+
+// Stores in `field` what `read` makes of that answer, then lets the queued
+// requests go: stored first, so that the queue does not ask for it again.
+template <typename T, typename MakeRequest, typename Read>
+void store_answer(AtspiApp& app, NodeData& node, PendingReply& ahead, MakeRequest make_request,
+                  Read read, std::optional<std::optional<T>>& field) {
+  Message reply = answer(app, node, ahead, make_request);
+  field = read(reply.get());
+  app.pump();
+}
+
+std::optional<std::string> read_placeholder_attribute(DBusMessage* reply) {
+  std::optional<std::map<std::string, std::string>> attributes = read_string_map_reply(reply);
+  if (!attributes) return std::nullopt;
+  auto found = attributes->find("placeholder-text");
+  if (found == attributes->end()) return std::nullopt;
+  return found->second;
+}
+
+bool editable_text_field(AtspiApp& app, NodeData& node) {
+  return has_interface(app, node, kEditableTextInterface) &&
+         read_role(app, node) != ATSPI_ROLE_PASSWORD_TEXT;
+}
+
+}  // namespace
+
+std::optional<std::string> read_name(AtspiApp& app, NodeData& node) {
+  app.fresh(node);
+  if (!node.name) node.name = read_string_property(ask_property(app, node, "Name").get());
+  return node.name;
+}
+
+std::optional<std::string> read_description(AtspiApp& app, NodeData& node) {
+  app.fresh(node);
+  if (!node.description) {
+    node.description = read_string_property(ask_property(app, node, "Description").get());
+  }
+  return node.description;
+}
+
+std::optional<std::uint32_t> read_role(AtspiApp& app, NodeData& node) {
+  if (!node.role) node.role = read_uint32_reply(ask_accessible(app, node, "GetRole").get());
+  return node.role;
+}
+
+std::optional<StateBits> read_live_states(AtspiApp& app, NodeData& node) {
+  app.fresh(node);
+  std::optional<StateBits> states = read_states_reply(ask_accessible(app, node, "GetState").get());
+  if (states) node.cached_states = states;
+  return states;
+}
+
+std::optional<StateBits> read_states(AtspiApp& app, NodeData& node) {
+  app.fresh(node);
+  if (node.cached_states) return node.cached_states;
+  return read_live_states(app, node);
+}
+
+bool has_interface(AtspiApp& app, NodeData& node, const char* interface) {
+  if (!node.interfaces) {
+    Message reply = ask_accessible(app, node, "GetInterfaces");
+    // A reply of another shape counts as no interfaces; a failed request is asked again.
+    if (!is_method_return(reply)) return false;
+    node.interfaces = read_string_array_reply(reply.get()).value_or(std::vector<std::string>());
+  }
+  return std::find(node.interfaces->begin(), node.interfaces->end(), interface) !=
+         node.interfaces->end();
+}
+
+std::optional<std::string> read_parent(AtspiApp& app, NodeData& node) {
+  if (!node.parent) {
+    std::optional<ObjectRef> parent = read_object_property(ask_property(app, node, "Parent").get());
+    if (!parent) return std::nullopt;
+    node.parent = app.path_in_app(*parent);
+  }
+  return node.parent;
+}
+
+const std::vector<std::string>* read_children(AtspiApp& app, NodeData& node) {
+  app.fresh(node);
+  if (!node.children) {
+    std::optional<std::vector<ObjectRef>> children =
+        read_object_array_reply(ask_accessible(app, node, "GetChildren").get());
+    if (!children) return nullptr;
+    std::vector<std::string> paths;
+    for (const ObjectRef& child : *children) {
+      std::string path = app.path_in_app(child);
+      if (!path.empty()) paths.push_back(std::move(path));
+    }
+    node.children = std::move(paths);
+  }
+  return &*node.children;
+}
+
+std::optional<Extents> read_extents(AtspiApp& app, NodeData& node) {
+  app.fresh(node);
+  if (!node.extents) {
+    store_answer(
+        app, node, node.extents_reply,
+        [](const ObjectRef& object) { return new_extents_call(object, kCoordScreen); },
+        read_extents_reply, node.extents);
+  }
+  return *node.extents;
+}
+
+std::optional<std::string> read_editable_text(AtspiApp& app, NodeData& node) {
+  app.fresh(node);
+  if (!node.text) {
+    if (!editable_text_field(app, node) || !has_interface(app, node, kTextInterface)) {
+      node.text = std::optional<std::string>();
+      return std::nullopt;
+    }
+    store_answer(app, node, node.text_reply, new_text_call, read_string_reply, node.text);
+  }
+  return *node.text;
+}
+
+std::optional<std::string> read_placeholder(AtspiApp& app, NodeData& node) {
+  app.fresh(node);
+  if (!node.placeholder) {
+    node.placeholder = std::optional<std::string>();
+    if (!editable_text_field(app, node)) return std::nullopt;
+    store_answer(
+        app, node, node.attributes_reply,
+        [](const ObjectRef& object) { return new_accessible_call(object, "GetAttributes"); },
+        read_placeholder_attribute, node.placeholder);
+  }
+  return *node.placeholder;
+}
+
+}  // namespace tapdeck::atspi

@@ -1,0 +1,97 @@
+// gtest first: the X headers define None, which gtest uses as a name.
+// clang-format off
+#include <gtest/gtest.h>
+// clang-format on
+
+#include "xtest/key_symbols.h"
+
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <string>
+
+#include "platform.h"
+
+namespace tapdeck {
+namespace {
+
+// The key table as the logic knows it (name, Apple virtual key code), kept
+// apart from the backend's table so a wrong code in either shows up.
+struct NamedKey {
+  const char* name;
+  std::uint16_t code;
+};
+
+constexpr NamedKey kKeyTable[] = {
+    {"A", 0},          {"B", 11},     {"C", 8},      {"D", 2},        {"E", 14},
+    {"F", 3},          {"G", 5},      {"H", 4},      {"I", 34},       {"J", 38},
+    {"K", 40},         {"L", 37},     {"M", 46},     {"N", 45},       {"O", 31},
+    {"P", 35},         {"Q", 12},     {"R", 15},     {"S", 1},        {"T", 17},
+    {"U", 32},         {"V", 9},      {"W", 13},     {"X", 7},        {"Y", 16},
+    {"Z", 6},          {"0", 29},     {"1", 18},     {"2", 19},       {"3", 20},
+    {"4", 21},         {"5", 23},     {"6", 22},     {"7", 26},       {"8", 28},
+    {"9", 25},         {"SPACE", 49}, {"ENTER", 36}, {"TAB", 48},     {"ESC", 53},
+    {"UP", 126},       {"DOWN", 125}, {"LEFT", 123}, {"RIGHT", 124},  {"DELETE", 117},
+    {"BACKSPACE", 51}, {"HOME", 115}, {"END", 119},  {"PAGEUP", 116}, {"PAGEDOWN", 121},
+    {"F1", 122},       {"F2", 120},   {"F3", 99},    {"F4", 118},     {"F5", 96},
+    {"F6", 97},        {"F7", 98},    {"F8", 100},   {"F9", 101},     {"F10", 109},
+    {"F11", 103},      {"F12", 111},  {"F13", 105},  {"F14", 107},    {"F15", 113},
+    {"F16", 106},      {"F17", 64},   {"F18", 79},   {"F19", 80},     {"F20", 90},
+};
+
+// The X keysym name that a key of the table should type.
+std::string x_keysym_name(const std::string& name) {
+  if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z')
+    return std::string(1, name[0] - 'A' + 'a');
+  if (name.size() == 1 || name[0] == 'F') return name;  // digits and function keys
+  static const std::pair<const char*, const char*> kNamed[] = {
+      {"SPACE", "space"},    {"ENTER", "Return"},        {"TAB", "Tab"},   {"ESC", "Escape"},
+      {"UP", "Up"},          {"DOWN", "Down"},           {"LEFT", "Left"}, {"RIGHT", "Right"},
+      {"DELETE", "Delete"},  {"BACKSPACE", "BackSpace"}, {"HOME", "Home"}, {"END", "End"},
+      {"PAGEUP", "Page_Up"}, {"PAGEDOWN", "Page_Down"},
+  };
+  for (const auto& [ours, x] : kNamed) {
+    if (name == ours) return x;
+  }
+  return "";
+}
+
+TEST(KeySymbols, EveryKeyOfTheTableTypesItsNamedKey) {
+  for (const NamedKey& key : kKeyTable) {
+    KeySym expected = XStringToKeysym(x_keysym_name(key.name).c_str());
+    ASSERT_NE(expected, static_cast<KeySym>(NoSymbol)) << key.name;
+    EXPECT_EQ(keysym_for_key_code(key.code), expected) << key.name;
+  }
+}
+
+TEST(KeySymbols, CodesOutsideTheTableHaveNoSymbol) {
+  // 0x0A is the ISO section key, 0x4C keypad Enter, 0x37 the command key itself.
+  for (std::uint16_t code : {0x0A, 0x4C, 0x37, 0x7F, 0xFFFF}) {
+    EXPECT_EQ(keysym_for_key_code(code), static_cast<KeySym>(NoSymbol)) << code;
+  }
+}
+
+TEST(KeySymbols, ModifierFlagsBecomeModifierKeysInPressOrder) {
+  struct Case {
+    std::uint64_t flags;
+    std::vector<KeySym> keysyms;
+  };
+  const Case cases[] = {
+      {0, {}},
+      {kEventFlagCommand, {XK_Super_L}},
+      {kEventFlagControl, {XK_Control_L}},
+      {kEventFlagAlternate, {XK_Alt_L}},
+      {kEventFlagShift, {XK_Shift_L}},
+      {kEventFlagCommand | kEventFlagShift, {XK_Shift_L, XK_Super_L}},
+      {kEventFlagCommand | kEventFlagControl | kEventFlagAlternate | kEventFlagShift,
+       {XK_Control_L, XK_Alt_L, XK_Shift_L, XK_Super_L}},
+      // Bits that are no modifier of ours (caps lock, numeric pad) press nothing.
+      {0x10000 | 0x200000, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(modifier_keysyms(c.flags), c.keysyms) << std::hex << c.flags;
+  }
+}
+
+}  // namespace
+}  // namespace tapdeck

@@ -1,0 +1,230 @@
+// Runs against a real, otherwise idle X server (a private Xvfb without a
+// window manager): what is held down, the keymap and the wheel buttons are
+// read back from the server through a second connection.
+// gtest first: the X headers define None, which gtest uses as a name.
+// clang-format off
+#include <gtest/gtest.h>
+// clang-format on
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "xtest/xtest_actuator_events.h"
+#include "platform.h"
+
+namespace tapdeck {
+namespace {
+
+constexpr std::uint16_t kKeyV = 0x09;
+constexpr std::uint16_t kKeyF13 = 0x69;
+constexpr std::uint64_t kAllModifiers =
+    kEventFlagCommand | kEventFlagControl | kEventFlagAlternate | kEventFlagShift;
+
+class XvfbInput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    observer_ = XOpenDisplay(nullptr);
+    ASSERT_NE(observer_, nullptr) << "needs an X server in DISPLAY";
+    events_ = std::make_unique<XTestActuatorEvents>();
+  }
+  void TearDown() override {
+    events_.reset();
+    if (observer_ != nullptr) XCloseDisplay(observer_);
+  }
+
+  // Creates, flags and posts one key event, then releases it.
+  void post_key(std::uint16_t code, bool down, std::uint64_t flags) {
+    EventRef event = events_->create_keyboard_event(code, down);
+    ASSERT_NE(event, nullptr);
+    events_->set_event_flags(event, flags);
+    events_->post_event(event);
+    events_->release_event(event);
+  }
+
+  void post_mouse(MouseEventType type, double x, double y) {
+    EventRef event = events_->create_mouse_event(type, x, y);
+    ASSERT_NE(event, nullptr);
+    events_->post_event(event);
+    events_->release_event(event);
+  }
+
+  // The key codes the server holds down, read after our requests arrived.
+  std::vector<KeyCode> keys_down() {
+    XSync(observer_, False);
+    char keymap[32] = {};
+    XQueryKeymap(observer_, keymap);
+    std::vector<KeyCode> down;
+    for (int code = 0; code < 256; ++code) {
+      if (keymap[code / 8] & (1 << (code % 8))) down.push_back(static_cast<KeyCode>(code));
+    }
+    return down;
+  }
+
+  // Asks the server itself: Xlib's keymap cache would not see a change.
+  std::vector<KeyCode> keycodes_typing(KeySym keysym) {
+    int min_code = 0, max_code = 0, per_code = 0;
+    XDisplayKeycodes(observer_, &min_code, &max_code);
+    KeySym* map = XGetKeyboardMapping(observer_, static_cast<KeyCode>(min_code),
+                                      max_code - min_code + 1, &per_code);
+    std::vector<KeyCode> found;
+    for (int code = min_code; code <= max_code; ++code) {
+      for (int level = 0; level < per_code; ++level) {
+        if (map[(code - min_code) * per_code + level] == keysym) {
+          found.push_back(static_cast<KeyCode>(code));
+          break;
+        }
+      }
+    }
+    XFree(map);
+    return found;
+  }
+
+  KeyCode code_of(KeySym keysym) { return XKeysymToKeycode(observer_, keysym); }
+
+  unsigned pointer_buttons_and_position(int* x, int* y) {
+    Window root = 0, child = 0;
+    int win_x = 0, win_y = 0;
+    unsigned mask = 0;
+    XSync(observer_, False);
+    XQueryPointer(observer_, DefaultRootWindow(observer_), &root, &child, x, y, &win_x, &win_y,
+                  &mask);
+    return mask;
+  }
+
+  Display* observer_ = nullptr;
+  std::unique_ptr<XTestActuatorEvents> events_;
+};
+
+TEST_F(XvfbInput, ShortcutHoldsItsModifiersOnlyUntilTheKeyGoesUp) {
+  post_key(kKeyV, true, kAllModifiers);
+  std::vector<KeyCode> held = {code_of(XK_Control_L), code_of(XK_Alt_L), code_of(XK_Shift_L),
+                               code_of(XK_Super_L), code_of(XK_v)};
+  std::sort(held.begin(), held.end());
+  EXPECT_EQ(keys_down(), held);
+
+  post_key(kKeyV, false, kAllModifiers);
+  EXPECT_TRUE(keys_down().empty());
+}
+
+TEST_F(XvfbInput, KeyUpReleasesModifiersEvenWhenItsOwnFlagsAreEmpty) {
+  post_key(kKeyV, true, kEventFlagControl);
+  post_key(kKeyV, false, 0);
+  EXPECT_TRUE(keys_down().empty());
+}
+
+TEST_F(XvfbInput, NothingStaysDownWhenTheBackendGoesAwayMidAction) {
+  post_key(kKeyV, true, kEventFlagControl | kEventFlagShift);
+  post_mouse(MouseEventType::left_mouse_down, 40, 50);
+  int x = 0, y = 0;
+  ASSERT_TRUE(pointer_buttons_and_position(&x, &y) & Button1Mask);
+  ASSERT_FALSE(keys_down().empty());
+
+  events_.reset();
+  EXPECT_TRUE(keys_down().empty());
+  EXPECT_FALSE(pointer_buttons_and_position(&x, &y) & Button1Mask);
+}
+
+TEST_F(XvfbInput, KeyWithoutKeycodeBorrowsASpareOneAndGivesItBack) {
+  ASSERT_TRUE(keycodes_typing(XK_F13).empty()) << "the default Xvfb keymap has no F13";
+
+  post_key(kKeyF13, true, kEventFlagShift);
+  std::vector<KeyCode> lent = keycodes_typing(XK_F13);
+  ASSERT_EQ(lent.size(), 1u);
+  std::vector<KeyCode> held = {code_of(XK_Shift_L), lent[0]};
+  std::sort(held.begin(), held.end());
+  EXPECT_EQ(keys_down(), held);
+
+  post_key(kKeyF13, false, kEventFlagShift);
+  EXPECT_TRUE(keys_down().empty());
+  EXPECT_TRUE(keycodes_typing(XK_F13).empty());
+}
+
+TEST_F(XvfbInput, BorrowedKeycodeIsGivenBackWhenTheBackendGoesAwayMidPress) {
+  post_key(kKeyF13, true, 0);
+  ASSERT_EQ(keycodes_typing(XK_F13).size(), 1u);
+  events_.reset();
+  EXPECT_TRUE(keys_down().empty());
+  EXPECT_TRUE(keycodes_typing(XK_F13).empty());
+}
+
+TEST_F(XvfbInput, KeyCodeOutsideTheTableCannotBeCreated) {
+  EXPECT_EQ(events_->create_keyboard_event(0x7F, true), nullptr);
+}
+
+TEST_F(XvfbInput, PointerGoesToTheRoundedPointAndFarPointsStopAtTheEdge) {
+  struct Case {
+    double x, y;
+    int expected_x, expected_y;
+  };
+  const Case cases[] = {
+      {123.4, 456.6, 123, 457},
+      // Past the 16-bit range a wrapped value would land back on the screen.
+      {70000, 100, 1279, 100},
+      {-5, 1e9, 0, 1023},
+  };
+  Screen* screen = DefaultScreenOfDisplay(observer_);
+  ASSERT_EQ(WidthOfScreen(screen), 1280);
+  ASSERT_EQ(HeightOfScreen(screen), 1024);
+  for (const Case& c : cases) {
+    post_mouse(MouseEventType::mouse_moved, c.x, c.y);
+    int x = -1, y = -1;
+    pointer_buttons_and_position(&x, &y);
+    EXPECT_EQ(x, c.expected_x) << c.x;
+    EXPECT_EQ(y, c.expected_y) << c.y;
+  }
+}
+
+TEST_F(XvfbInput, ButtonEventsGoToTheirOwnPosition) {
+  post_mouse(MouseEventType::mouse_moved, 10, 10);
+  post_mouse(MouseEventType::left_mouse_down, 200, 300);
+  int x = 0, y = 0;
+  EXPECT_TRUE(pointer_buttons_and_position(&x, &y) & Button1Mask);
+  EXPECT_EQ(x, 200);
+  EXPECT_EQ(y, 300);
+  post_mouse(MouseEventType::left_mouse_up, 200, 300);
+  EXPECT_FALSE(pointer_buttons_and_position(&x, &y) & Button1Mask);
+}
+
+// The wheel clicks arrive on the root window, the only window of an idle
+// server, as presses of button 4 (up) or 5 (down).
+std::vector<unsigned> wheel_presses_seen(Display* observer) {
+  XSync(observer, False);
+  std::vector<unsigned> buttons;
+  while (XPending(observer) > 0) {
+    XEvent event;
+    XNextEvent(observer, &event);
+    if (event.type == ButtonPress) buttons.push_back(event.xbutton.button);
+  }
+  return buttons;
+}
+
+TEST_F(XvfbInput, ScrollTurnsPixelsIntoWheelClicks) {
+  XSelectInput(observer_, DefaultRootWindow(observer_), ButtonPressMask);
+  XSync(observer_, False);
+  struct Case {
+    std::int32_t pixels;
+    std::vector<unsigned> buttons;
+  };
+  const Case cases[] = {
+      {125, {4, 4}},
+      {-60, {5}},
+      {29, {}},
+      {-181, {5, 5, 5}},
+  };
+  for (const Case& c : cases) {
+    EventRef event = events_->create_scroll_event(c.pixels);
+    ASSERT_NE(event, nullptr);
+    events_->post_event(event);
+    events_->release_event(event);
+    // Closing the connection waits until the server has handled its requests.
+    events_ = std::make_unique<XTestActuatorEvents>();
+    EXPECT_EQ(wheel_presses_seen(observer_), c.buttons) << c.pixels;
+  }
+}
+
+}  // namespace
+}  // namespace tapdeck
