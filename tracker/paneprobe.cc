@@ -19,6 +19,11 @@ const char* json_bool(bool value) {
   return value ? "true" : "false";
 }
 
+// isspace in the C locale, which strtoul skips; paneprobe never changes its locale.
+bool is_c_space(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
 bool moved_enough(double last, double current) {
   return std::fabs(current - last) >= kMoveThreshold;
 }
@@ -26,6 +31,11 @@ bool moved_enough(double last, double current) {
 }  // namespace
 
 bool read_window_id(const char* text, std::uint32_t* window_id) {
+  // strtoul would take a minus sign and negate in unsigned arithmetic, so that
+  // "-18446744073709551615" named window 1: only white space and '+' may come first.
+  const char* sign = text;
+  while (is_c_space(*sign)) ++sign;
+  if (*sign == '-') return false;
   char* end = nullptr;
   // errno is deliberately ignored: an overflow reads as ULONG_MAX and fails
   // the range test below.

@@ -71,8 +71,14 @@ INSTANTIATE_TEST_SUITE_P(
                     ArgumentCase{{"  42"}, 0, "", 42},
                     ArgumentCase{{"+42"}, 0, "", 42},
                     ArgumentCase{{"007"}, 0, "", 7},
-                    // strtoul negates in unsigned arithmetic: -(2^64 - 1) is 1.
-                    ArgumentCase{{"-18446744073709551615"}, 0, "", 1}));
+                    ArgumentCase{{"\t\n\v\f\r 9"}, 0, "", 9},
+                    // strtoul would negate these in unsigned arithmetic: -(2^64 - 1) is 1.
+                    ArgumentCase{{"-18446744073709551615"}, 2, kInvalid, 0},
+                    ArgumentCase{{" \t-18446744069414584321"}, 2, kInvalid, 0},
+                    ArgumentCase{{"-0"}, 2, kInvalid, 0},
+                    ArgumentCase{{"+-1"}, 2, kInvalid, 0},
+                    ArgumentCase{{"++1"}, 2, kInvalid, 0},
+                    ArgumentCase{{"+"}, 2, kInvalid, 0}));
 // clang-format on
 
 struct StateCase {
