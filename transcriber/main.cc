@@ -6,6 +6,7 @@
 
 #include "detached_work.h"
 #include "linux_voice_platform.h"
+#include "standard_streams.h"
 #include "tovra_voice.h"
 
 // Present only in builds with LeakSanitizer.
@@ -26,6 +27,8 @@ namespace {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tovra_voice::occupyClosedStandardDescriptors();
+  tovra_voice::ignoreBrokenPipes();
   int status = 0;
   {
     tovra_voice::LinuxVoicePlatform platform;

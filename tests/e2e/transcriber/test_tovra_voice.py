@@ -5,6 +5,7 @@ PocketSphinx's en-US model."""
 import os
 import shutil
 import signal
+import subprocess
 import tempfile
 import time
 import unittest
@@ -117,6 +118,30 @@ class SpeechTest(unittest.TestCase):
                                                {"type": "final", "text": ""}])
         check_streams(self, run)
         self.assertIn("[tovra-voice] audio engine started\n", run.stderr_text())
+
+    def test_standard_input_closed_before_start_reads_as_its_end(self):
+        # The run's first descriptors (its wake pipe among them) must not be taken
+        # for standard input.
+        run = VoiceRun(self.desk, "en-US", preexec_fn=lambda: os.close(0))
+        self.addCleanup(run.kill)
+        status, _ = run.finish()
+        self.assertEqual(status, 0)
+        self.assertEqual(run.parsed_events(), [{"type": "started", "text": ""},
+                                               {"type": "final", "text": ""}])
+        check_streams(self, run)
+
+    def test_host_closing_its_output_pipes_does_not_kill_the_run(self):
+        reader, writer = os.pipe()
+        os.close(reader)  # every write to standard output or error now fails
+        proc = self.desk.spawn([binary(), "en-US"], stdin=subprocess.PIPE, stdout=writer,
+                               stderr=writer)
+        os.close(writer)
+        self.addCleanup(lambda: proc.poll() is None and proc.kill())
+        time.sleep(0.5)
+        self.assertIsNone(proc.poll(), "the run ended before the stop")
+        proc.stdin.write(b"stop\n")
+        proc.stdin.close()
+        self.assertEqual(proc.wait(timeout=10), 0)
 
     def test_language_without_a_model_reports_unavailable(self):
         for args, language in [(["xx-YY"], "xx-YY"), ([], "zh-CN"), (["../en-us"], "../en-us")]:

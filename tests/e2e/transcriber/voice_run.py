@@ -60,10 +60,10 @@ class VoiceRun:
     """One tovra-voice process: its event lines with arrival times, its standard error
     and its exit."""
 
-    def __init__(self, desk, *args, program=None):
+    def __init__(self, desk, *args, program=None, **popen_args):
         self.started_at = time.monotonic()
         self.proc = desk.spawn([program or binary(), *args], stdin=subprocess.PIPE,
-                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, **popen_args)
         self.lines = queue.Queue()
         self.events = []  # (arrival time, raw line)
         self.output_closed_at = None
