@@ -61,9 +61,20 @@ void appendEscapedControl(std::string& out, char c) {
   }
 }
 
-}  // namespace
+// U+0085, U+2028 and U+2029 end a line for some readers (Python's splitlines);
+// a log line escapes them as \u0085, \u2028, \u2029.
+bool appendEscapedUnicodeBreak(std::string& out, std::string_view sequence) {
+  const char* escape = sequence == "\xC2\x85"       ? "\\u0085"
+                       : sequence == "\xE2\x80\xA8" ? "\\u2028"
+                       : sequence == "\xE2\x80\xA9" ? "\\u2029"
+                                                    : nullptr;
+  if (escape != nullptr) out += escape;
+  return escape != nullptr;
+}
 
-std::string escapeEventText(std::string_view text) {
+// Walks the text once: invalid UTF-8 becomes U+FFFD, control characters become
+// escapes, and with `jsonQuotes` backslash and double quote are escaped too.
+std::string escapeText(std::string_view text, bool jsonQuotes) {
   std::string out;
   out.reserve(text.size() + 8);
   size_t i = 0;
@@ -73,20 +84,27 @@ std::string escapeEventText(std::string_view text) {
     size_t length = sequence.length;
     if (!sequence.valid) {
       out += kReplacementCharacter;
-      i += length;
-      continue;
-    }
-    if (c == '\\' || c == '"') {
+    } else if (jsonQuotes && (c == '\\' || c == '"')) {
       out += '\\';
       out += c;
-    } else if (static_cast<uint8_t>(c) < 0x20) {
+    } else if (static_cast<uint8_t>(c) < 0x20 || (!jsonQuotes && c == '\x7f')) {
       appendEscapedControl(out, c);
-    } else {
+    } else if (jsonQuotes || !appendEscapedUnicodeBreak(out, text.substr(i, length))) {
       out.append(text.substr(i, length));
     }
     i += length;
   }
   return out;
+}
+
+}  // namespace
+
+std::string escapeEventText(std::string_view text) {
+  return escapeText(text, true);
+}
+
+std::string escapeLogText(std::string_view text) {
+  return escapeText(text, false);
 }
 
 std::string formatEventLine(std::string_view type, std::string_view text) {

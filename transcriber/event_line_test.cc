@@ -48,6 +48,18 @@ INSTANTIATE_TEST_SUITE_P(
                     EscapeCase{"FourByteCharacter", "\xF0\x9F\x8E\xA4", "\xF0\x9F\x8E\xA4"}),
     [](const testing::TestParamInfo<EscapeCase>& info) { return info.param.name; });
 
+TEST(EscapeLogText, KeepsALogLineOneLineOfValidUtf8) {
+  EXPECT_EQ(escapeLogText("en\nUS\r\t\x1b[31m\x7f"), "en\\nUS\\r\\t\\u001b[31m\\u007f");
+  EXPECT_EQ(escapeLogText("a\xC2\x85"
+                          "b\xE2\x80\xA8"
+                          "c\xE2\x80\xA9"
+                          "d"),
+            "a\\u0085b\\u2028c\\u2029d");
+  EXPECT_EQ(escapeLogText("\xff\xE4\xBD"), "\xEF\xBF\xBD\xEF\xBF\xBD");
+  // Backslashes and quotes are text for people here, not JSON.
+  EXPECT_EQ(escapeLogText("C:\\x \"y\" 你好"), "C:\\x \"y\" 你好");
+}
+
 TEST(FormatEventLine, PutsTypeThenEscapedTextWithoutSpaces) {
   EXPECT_EQ(formatEventLine("started", ""), "{\"type\":\"started\",\"text\":\"\"}");
   EXPECT_EQ(formatEventLine("partial", "a\"b\nc"),

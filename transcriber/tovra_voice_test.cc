@@ -41,6 +41,19 @@ INSTANTIATE_TEST_SUITE_P(
                     LanguageCase{"NotTrimmed", {" en-US"}, " en-US"}),
     [](const testing::TestParamInfo<LanguageCase>& info) { return info.param.name; });
 
+// The language reaches the recognizer unchanged, but cannot split the log line
+// or put invalid UTF-8 on standard error.
+TEST(StartupLanguageLog, ControlCharactersAndInvalidBytesAreEscapedInTheLogOnly) {
+  const std::string language = "en\nUS\r\xff";
+  VoiceRun run = runVoice(SimVoiceScenario{}, {language});
+  EXPECT_EQ(run.logLines(),
+            (std::vector<std::string>{"[tovra-voice] app launched, lang=en\\nUS\\r\xEF\xBF\xBD\n",
+                                      "[tovra-voice] speech status=3" + kStatusLegend}));
+  EXPECT_EQ(run.count("makeSpeechRecognizer " + language), 1);
+  EXPECT_EQ(run.events(),
+            (std::vector<std::string>{event("error", "语音识别不可用，语言: " + language)}));
+}
+
 TEST(Launch, NormalRunLogsInOrderAndTheLaunchHandlerRunsOnce) {
   VoiceRun run = runVoice(stoppedAt(1.0), {"en-US"});
   EXPECT_EQ(run.logLines(), (std::vector<std::string>{

@@ -35,7 +35,7 @@ void VoiceCLI::emit(const std::string& type, const std::string& text) {
 }
 
 void VoiceCLI::log(const std::string& message) {
-  platform_.writeStandardError("[tovra-voice] " + message + "\n");
+  platform_.writeStandardError("[tovra-voice] " + escapeLogText(message) + "\n");
 }
 
 void VoiceCLI::scheduleTermination() {
