@@ -58,4 +58,82 @@ bool isStopCommand(std::string_view line) {
   return normalizeControlLine(line) == "stop";
 }
 
+void StopLineScanner::feed(std::string_view bytes) {
+  for (char c : bytes) {
+    if (phase_ == Phase::notStop) return;
+    feedByte(c);
+  }
+}
+
+bool StopLineScanner::isStop() const {
+  bool wordDone = phase_ == Phase::trailing || (phase_ == Phase::word && matched_ == 4);
+  // An unfinished multi-byte character is invalid UTF-8, never white space.
+  return wordDone && pendingLength_ == 0;
+}
+
+void StopLineScanner::feedByte(char c) {
+  if (pendingLength_ > 0 || static_cast<unsigned char>(c) >= 0x80) {
+    feedWideByte(c);
+  } else if (isAsciiSpaceOrBreak(c)) {
+    takeCharacter(true, 0);
+  } else {
+    takeCharacter(false, c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+  }
+}
+
+// Bytes of a multi-byte character gather until they are one of the wide spaces; any
+// other character (or an ASCII byte cutting the sequence short) ends the chance of "stop".
+void StopLineScanner::feedWideByte(char c) {
+  if (static_cast<unsigned char>(c) < 0x80 || pendingLength_ == sizeof pending_) {
+    phase_ = Phase::notStop;
+    return;
+  }
+  pending_[pendingLength_++] = c;
+  std::string_view sequence(pending_, pendingLength_);
+  bool prefix = false;
+  for (auto space : kWideSpaces) {
+    if (space == sequence) {
+      pendingLength_ = 0;
+      takeCharacter(true, 0);
+      return;
+    }
+    prefix = prefix || space.starts_with(sequence);
+  }
+  if (!prefix) phase_ = Phase::notStop;
+}
+
+void StopLineScanner::takeCharacter(bool isSpace, char lowered) {
+  static constexpr std::string_view kStop = "stop";
+  switch (phase_) {
+    case Phase::leading:
+    case Phase::word:
+      if (isSpace && phase_ == Phase::leading) return;
+      if (isSpace) {
+        phase_ = matched_ == kStop.size() ? Phase::trailing : Phase::notStop;
+      } else if (matched_ < kStop.size() && lowered == kStop[matched_]) {
+        phase_ = Phase::word;
+        ++matched_;
+      } else {
+        phase_ = Phase::notStop;
+      }
+      return;
+    case Phase::trailing:
+      if (!isSpace) phase_ = Phase::notStop;
+      return;
+    case Phase::notStop:
+      return;
+  }
+}
+
+bool ControlInputScanner::take(std::string_view bytes) {
+  for (;;) {
+    size_t end = bytes.find('\n');
+    line_.feed(bytes.substr(0, end));
+    if (end == std::string_view::npos) return false;
+    if (line_.isStop()) return true;
+    line_.reset();
+    bytes.remove_prefix(end + 1);
+  }
+}
+
 }  // namespace tovra_voice

@@ -180,9 +180,10 @@ class VoicePlatform {
   virtual std::unique_ptr<AudioEngine> makeAudioEngine() = 0;
 
   // Standard streams.
-  // Called on the background thread; blocks. Relied on: the next line without its line
-  // feed (a carriage return before it is kept), or none at end of input or on a read error.
-  virtual std::optional<std::string> readStandardInputLine() = 0;
+  // Called on the background thread; blocks. Relied on: the next bytes of standard input
+  // as they arrive (at least one, at most a few kilobytes, unchanged), or none at end of
+  // input or on a read error.
+  virtual std::optional<std::string> readStandardInput() = 0;
   // Relied on: the text and one line feed reach standard output with nothing written
   // between them (both under the stream's lock).
   virtual void writeStandardOutputLine(std::string_view text) = 0;

@@ -14,11 +14,13 @@ void VoiceCLI::listenStdin() {
   platform_.dispatchBackground([self] { self->readControlInput(); });
 }
 
-// On the background thread: touches no field, only posts to the main thread.
+// On the background thread: touches no field, only posts to the main thread. No line
+// is kept: a host that never sends a line feed costs no memory.
 void VoiceCLI::readControlInput() {
+  ControlInputScanner input;
   for (;;) {
-    std::optional<std::string> line = platform_.readStandardInputLine();
-    if (!line || isStopCommand(*line)) {
+    std::optional<std::string> bytes = platform_.readStandardInput();
+    if (!bytes || input.take(*bytes)) {
       std::shared_ptr<VoiceCLI> self = shared_from_this();
       platform_.dispatchMain([self] { self->stopAndExit(); });
       return;

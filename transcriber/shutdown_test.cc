@@ -44,6 +44,17 @@ TEST(Shutdown, IgnoredLinesKeepReadingAndLinesAfterStopAreNeverRead) {
   EXPECT_EQ(run.logLines().size(), 5u) << "ignored lines are not logged";
 }
 
+// A host that writes without line feeds: the flood is one line, "stop" at its end
+// is part of it, and the stop command still ends the run once a line holds it alone.
+TEST(Shutdown, UnterminatedFloodIsOneIgnoredLineAndAStopSplitAcrossWritesCounts) {
+  SimVoiceScenario scenario;
+  scenario.input = {
+      {0.5, std::string(8 << 20, 'x'), false}, {0.6, "stop"}, {0.7, "  St", false}, {0.8, "oP\r"}};
+  VoiceRun run = runVoice(scenario);
+  EXPECT_AT(run.timeOf("endAudio"), 0.8);
+  EXPECT_EQ(run.events(), (Events{event("started", ""), event("final", "")}));
+}
+
 TEST(Shutdown, EndOfInputShutsDownLikeStop) {
   SimVoiceScenario scenario;
   scenario.input = {{0.4, "not yet"}};

@@ -52,10 +52,10 @@ std::unique_ptr<AudioEngine> LinuxVoicePlatform::makeAudioEngine() {
   return std::make_unique<LinuxAudioEngine>();
 }
 
-std::optional<std::string> LinuxVoicePlatform::readStandardInputLine() {
-  std::string line;
-  if (!standardInput_.readLine(&line)) return std::nullopt;
-  return line;
+std::optional<std::string> LinuxVoicePlatform::readStandardInput() {
+  std::string bytes;
+  if (!standardInput_.read(&bytes)) return std::nullopt;
+  return bytes;
 }
 
 void LinuxVoicePlatform::writeStandardOutputLine(std::string_view text) {

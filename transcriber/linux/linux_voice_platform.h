@@ -11,7 +11,7 @@
 
 #include "event_loop.h"
 #include "platform.h"
-#include "stdin_lines.h"
+#include "stdin_reader.h"
 
 namespace tovra_voice {
 
@@ -35,7 +35,7 @@ class LinuxVoicePlatform : public VoicePlatform {
   std::shared_ptr<SpeechAudioBufferRecognitionRequest> makeRecognitionRequest() override;
   std::unique_ptr<AudioEngine> makeAudioEngine() override;
 
-  std::optional<std::string> readStandardInputLine() override;
+  std::optional<std::string> readStandardInput() override;
   void writeStandardOutputLine(std::string_view text) override;
   void flushStandardOutput() override;
   void writeStandardError(std::string_view text) override;
@@ -43,7 +43,7 @@ class LinuxVoicePlatform : public VoicePlatform {
  private:
   LinuxEventLoop loop_;
   ApplicationDelegate* delegate_ = nullptr;
-  LinuxLineReader standardInput_{0};
+  LinuxStdinReader standardInput_{0};
   std::mutex backgroundMutex_;
   std::vector<std::thread> background_;
   bool stopping_ = false;

@@ -148,15 +148,16 @@ std::unique_ptr<AudioEngine> SimVoicePlatform::makeAudioEngine() {
                                           scenario_.engineStartError);
 }
 
-std::optional<std::string> SimVoicePlatform::readStandardInputLine() {
+std::optional<std::string> SimVoicePlatform::readStandardInput() {
   SimScheduler& scheduler = world_.scheduler;
   if (nextInputLine_ < scenario_.input.size()) {
     const SimInputLine& line = scenario_.input[nextInputLine_];
     if (scheduler.waitUntil(line.at) != SimWakeReason::Deadline) return std::nullopt;
     ++nextInputLine_;
     ++inputLinesRead_;
-    world_.record("read " + line.text);
-    return line.text;
+    // Long texts stand for floods of input: the journal keeps only their start.
+    world_.record("read " + line.text.substr(0, 80));
+    return line.lineFeed ? line.text + "\n" : line.text;
   }
   if (scheduler.waitUntil(scenario_.inputEndsAt.value_or(kSimNever)) == SimWakeReason::Deadline)
     world_.record("read end of input");

@@ -17,9 +17,12 @@
 
 namespace tovra_voice {
 
+// What the host writes at one moment: a line, handed to the reader with its line feed,
+// or with `lineFeed` false bytes that a later write continues.
 struct SimInputLine {
-  double at;  // virtual time at which the line can be read
+  double at;  // virtual time at which the bytes can be read
   std::string text;
+  bool lineFeed = true;
 };
 
 struct SimVoiceScenario {
@@ -57,7 +60,7 @@ class SimVoicePlatform final : public VoicePlatform {
   std::shared_ptr<SpeechAudioBufferRecognitionRequest> makeRecognitionRequest() override;
   std::unique_ptr<AudioEngine> makeAudioEngine() override;
 
-  std::optional<std::string> readStandardInputLine() override;
+  std::optional<std::string> readStandardInput() override;
   void writeStandardOutputLine(std::string_view text) override;
   void flushStandardOutput() override;
   void writeStandardError(std::string_view text) override;
@@ -70,6 +73,7 @@ class SimVoicePlatform final : public VoicePlatform {
   int terminateCalls() const { return terminateCalls_; }
   int launches() const { return launches_; }
   bool stalled() const { return stalled_; }
+  // How many writes of the host the reader has taken.
   int inputLinesRead() const { return inputLinesRead_; }
   int stepsDroppedAfterEnd() const { return stepsDroppedAfterEnd_; }
 

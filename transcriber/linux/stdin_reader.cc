@@ -1,4 +1,4 @@
-#include "stdin_lines.h"
+#include "stdin_reader.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -9,7 +9,7 @@
 namespace tovra_voice {
 
 // poll() skips a negative descriptor instead of reporting it, so it would wait for good.
-LinuxLineReader::LinuxLineReader(int fd) : fd_(fd), ended_(fd < 0) {
+LinuxStdinReader::LinuxStdinReader(int fd) : fd_(fd), ended_(fd < 0) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
     wakeRead_ = fds[0];
@@ -17,12 +17,12 @@ LinuxLineReader::LinuxLineReader(int fd) : fd_(fd), ended_(fd < 0) {
   }
 }
 
-LinuxLineReader::~LinuxLineReader() {
+LinuxStdinReader::~LinuxStdinReader() {
   if (wakeRead_ >= 0) close(wakeRead_);
   if (wakeWrite_ >= 0) close(wakeWrite_);
 }
 
-void LinuxLineReader::interrupt() {
+void LinuxStdinReader::interrupt() {
   interrupted_ = true;
   if (wakeWrite_ < 0) return;
   char byte = 1;
@@ -30,34 +30,22 @@ void LinuxLineReader::interrupt() {
   [[maybe_unused]] ssize_t written = write(wakeWrite_, &byte, 1);
 }
 
-bool LinuxLineReader::readLine(std::string* line) {
+bool LinuxStdinReader::read(std::string* bytes) {
   for (;;) {
-    if (interrupted_) return false;
-    if (takeLine(line)) return true;
-    if (ended_ || !waitReadable()) return false;
-    char chunk[4096];
-    ssize_t count = read(fd_, chunk, sizeof chunk);
+    if (interrupted_ || ended_ || !waitReadable()) return false;
+    bytes->resize(kChunkBytes);
+    ssize_t count = ::read(fd_, bytes->data(), kChunkBytes);
     if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (count <= 0) {
       ended_ = true;
-    } else {
-      pending_.append(chunk, static_cast<size_t>(count));
+      return false;
     }
+    bytes->resize(static_cast<size_t>(count));
+    return true;
   }
 }
 
-bool LinuxLineReader::takeLine(std::string* line) {
-  size_t end = pending_.find('\n');
-  if (end == std::string::npos) {
-    if (!ended_ || pending_.empty()) return false;
-    end = pending_.size();
-  }
-  line->assign(pending_, 0, end);
-  pending_.erase(0, end < pending_.size() ? end + 1 : end);
-  return true;
-}
-
-bool LinuxLineReader::waitReadable() {
+bool LinuxStdinReader::waitReadable() {
   pollfd fds[2] = {{fd_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
   int count = wakeRead_ >= 0 ? 2 : 1;
   for (;;) {
