@@ -32,6 +32,7 @@ void VoiceCLI::startRecording(const std::string& language) {
   log(onDevice ? "using on-device recognition" : "using server-side recognition");
   installCaptureTap();
   log("starting audio engine...");
+  audioEngine->setCaptureLostHandler(makeCaptureLostHandler());
   audioEngine->prepare();
   if (std::optional<VoiceError> error = audioEngine->start()) {
     reportEngineStartFailure(*error);
@@ -60,6 +61,23 @@ void VoiceCLI::reportEngineStartFailure(const VoiceError& error) {
   log("audio engine FAILED: " + error.description);
   emit("error", "录音引擎启动失败: " + error.description);
   scheduleTermination();
+}
+
+AudioCaptureLostHandler VoiceCLI::makeCaptureLostHandler() {
+  std::weak_ptr<VoiceCLI> weakSelf = weak_from_this();
+  return [weakSelf](const VoiceError& error) {
+    std::shared_ptr<VoiceCLI> self = weakSelf.lock();
+    if (!self) return;
+    self->platform_.dispatchMain([self, error] { self->reportCaptureLost(error); });
+  };
+}
+
+// "started" has gone out, so this is no start failure: like a recognition error it is
+// reported and the run goes on, so that the stop still gives the host its final line
+// with what was heard before the loss.
+void VoiceCLI::reportCaptureLost(const VoiceError& error) {
+  log("audio capture lost: " + error.description);
+  emit("error", "识别错误: " + error.description);
 }
 
 SpeechResultHandler VoiceCLI::makeResultHandler() {

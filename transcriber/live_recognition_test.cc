@@ -57,8 +57,8 @@ TEST(StartRecording, SetsUpRecognizerRequestAndTapBeforeStarting) {
                 "makeAudioEngine", "launch", "authorizationStatus", "makeSpeechRecognizer zh-CN",
                 "setDefaultTaskHint 1", "isAvailable", "makeRecognitionRequest",
                 "setShouldReportPartialResults true", "setRequiresOnDeviceRecognition true",
-                "outputFormatForBus 0", "installTapOnBus 0 1024 16000Hz", "prepare", "start",
-                "stdout " + event("started", ""), "recognitionTask buffered=0",
+                "outputFormatForBus 0", "installTapOnBus 0 1024 16000Hz", "setCaptureLostHandler",
+                "prepare", "start", "stdout " + event("started", ""), "recognitionTask buffered=0",
                 "recognitionTask returned", "dispatchBackground"}));
 }
 
@@ -113,6 +113,33 @@ TEST(EngineStartFailure, ReportsTheFullDescriptionAndNeverStarts) {
   // The stop read at 0.05 s runs the shutdown over the failed start harmlessly.
   EXPECT_AT(run.timeOf("endAudio"), 0.05);
   EXPECT_EQ(run.platform->terminateCalls(), 1);
+}
+
+// The microphone's server goes away mid-run: the host hears of it at once, and the
+// stop still gives it the final line with what was heard before.
+TEST(CaptureLost, IsARecognitionErrorAndTheStopStillGivesTheFinal) {
+  SimVoiceScenario scenario = stoppedAt(3.0);
+  scenario.recognition = {at(1.0).partialResult("hello")};
+  const std::string description =
+      "PulseAudio error 11: the recording stopped: Connection terminated";
+  scenario.captureLoss = SimCaptureLoss{1.5, {"PulseAudio", 11, "lost", description}};
+  VoiceRun run = runVoice(scenario);
+  EXPECT_EQ(run.events(),
+            (Events{event("started", ""), event("partial", "hello"),
+                    event("error", "识别错误: " + description), event("final", "hello")}));
+  EXPECT_AT(run.timeOf("stdout " + event("error", "识别错误: " + description)), 1.5);
+  EXPECT_EQ(run.logLines().back(), "[tovra-voice] audio capture lost: " + description + "\n");
+  EXPECT_EQ(run.platform->world().appends().sequences.size(),
+            static_cast<size_t>(1.5 * 16000 / 1024));
+  EXPECT_AT(run.platform->terminatedAt(), 3.6);
+}
+
+TEST(CaptureLost, AfterTheStopIsNotReported) {
+  SimVoiceScenario scenario = stoppedAt(1.0);
+  scenario.captureLoss = SimCaptureLoss{1.2, {"PulseAudio", 11, "lost", "lost"}};
+  VoiceRun run = runVoice(scenario);
+  EXPECT_EQ(run.events(), (Events{event("started", ""), event("final", "")}));
+  EXPECT_EQ(run.count("capture lost"), 0);
 }
 
 TEST(Results, PartialsCarryTheWholeTextAndTheFinalEndsIt) {

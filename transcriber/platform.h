@@ -51,6 +51,9 @@ struct AudioTime {
 // Called on the audio capture thread for every captured buffer.
 using AudioTapBlock = std::function<void(const AudioPCMBuffer& buffer, const AudioTime& when)>;
 
+// Called on a platform thread when a running capture ends by itself.
+using AudioCaptureLostHandler = std::function<void(const VoiceError& error)>;
+
 // The microphone input node of an audio engine; lives as long as its engine.
 class AudioInputNode {
  public:
@@ -78,6 +81,10 @@ class AudioEngine {
   virtual std::optional<VoiceError> start() = 0;
   // Relied on: harmless when the engine is not running; capture has ended on return.
   virtual void stop() = 0;
+  // Passes the handler, before start. Relied on: called at most once, on a platform
+  // thread, when the capture ends by itself after a successful start (the sound server
+  // went away), with the error that names the cause; never once stop() has begun.
+  virtual void setCaptureLostHandler(AudioCaptureLostHandler handler) = 0;
 };
 
 // A streaming request: audio is appended while it is captured.

@@ -32,6 +32,8 @@ class VoiceCLI final : public ApplicationDelegate, public std::enable_shared_fro
   void startRecording(const std::string& language);
   void installCaptureTap();
   void reportEngineStartFailure(const VoiceError& error);
+  AudioCaptureLostHandler makeCaptureLostHandler();
+  void reportCaptureLost(const VoiceError& error);
   SpeechResultHandler makeResultHandler();
   void showRecognitionResult(const SpeechRecognitionResult& result);
   bool recognitionShutDown() const;

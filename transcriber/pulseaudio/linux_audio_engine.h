@@ -24,6 +24,9 @@ class LinuxAudioEngine : public AudioEngine {
   void prepare() override {}
   std::optional<VoiceError> start() override { return capture_.start(); }
   void stop() override { capture_.stop(); }
+  void setCaptureLostHandler(AudioCaptureLostHandler handler) override {
+    capture_.setLostHandler(std::move(handler));
+  }
 
  private:
   PulseCapture capture_;

@@ -65,9 +65,26 @@ std::optional<VoiceError> PulseCapture::start() {
     pa_threaded_mainloop_get_api(loop_)->time_free(deadline_);
     deadline_ = nullptr;
   }
+  recording_ = !error;
   pa_threaded_mainloop_unlock(loop_);
   if (error) stop();
   return error;
+}
+
+void PulseCapture::setLostHandler(std::function<void(const VoiceError&)> handler) {
+  lostHandler_ = std::move(handler);
+}
+
+// Under the mainloop lock, from a state callback: a failed or terminated context or
+// stream while recording means no audio will ever come again.
+void PulseCapture::reportLostRecording() {
+  bool contextLost = context_ != nullptr && !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_));
+  bool streamLost = stream_ != nullptr && !PA_STREAM_IS_GOOD(pa_stream_get_state(stream_));
+  if (!recording_ || !(contextLost || streamLost)) return;
+  recording_ = false;
+  int code = pa_context_errno(context_);
+  if (code == PA_OK) code = PA_ERR_CONNECTIONTERMINATED;
+  if (lostHandler_) lostHandler_(pulseError(code, "the recording stopped"));
 }
 
 std::optional<VoiceError> PulseCapture::connectContext() {
@@ -130,6 +147,7 @@ bool PulseCapture::waitFor(const std::function<bool()>& done) {
 void PulseCapture::stop() {
   if (loop_ == nullptr) return;
   pa_threaded_mainloop_lock(loop_);
+  recording_ = false;
   if (stream_ != nullptr) {
     pa_stream_set_read_callback(stream_, nullptr, nullptr);
     pa_stream_set_state_callback(stream_, nullptr, nullptr);
@@ -170,11 +188,15 @@ void PulseCapture::deliverBuffer() {
 }
 
 void PulseCapture::onContextState(pa_context*, void* self) {
-  pa_threaded_mainloop_signal(static_cast<PulseCapture*>(self)->loop_, 0);
+  auto* capture = static_cast<PulseCapture*>(self);
+  capture->reportLostRecording();
+  pa_threaded_mainloop_signal(capture->loop_, 0);
 }
 
 void PulseCapture::onStreamState(pa_stream*, void* self) {
-  pa_threaded_mainloop_signal(static_cast<PulseCapture*>(self)->loop_, 0);
+  auto* capture = static_cast<PulseCapture*>(self);
+  capture->reportLostRecording();
+  pa_threaded_mainloop_signal(capture->loop_, 0);
 }
 
 void PulseCapture::onDeadline(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {

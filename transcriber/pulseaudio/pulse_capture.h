@@ -40,6 +40,9 @@ class PulseCapture {
   std::optional<VoiceError> start();
   // Ends the recording and the capture thread. Harmless when not recording.
   void stop();
+  // Before start: called once, on the capture thread, when a recording that started
+  // ends by itself (the server went away or ended the stream); never after stop().
+  void setLostHandler(std::function<void(const VoiceError&)> handler);
 
  private:
   std::optional<VoiceError> connectContext();
@@ -47,6 +50,7 @@ class PulseCapture {
   // Waits, with the mainloop lock held, until `done` or the start deadline.
   bool waitFor(const std::function<bool()>& done);
   void armDeadline();
+  void reportLostRecording();
   void receive(const uint8_t* bytes, size_t count);
   void deliverBuffer();
 
@@ -60,6 +64,8 @@ class PulseCapture {
   pa_stream* stream_ = nullptr;
   pa_time_event* deadline_ = nullptr;
   bool timedOut_ = false;
+  bool recording_ = false;  // started and not lost or stopped; under the mainloop lock
+  std::function<void(const VoiceError&)> lostHandler_;
 
   Sink sink_;
   uint32_t framesPerBuffer_ = 1024;

@@ -32,11 +32,13 @@ void SimAudioInputNode::deliver(const AudioPCMBuffer& buffer, const AudioTime& w
 }
 
 SimAudioEngine::SimAudioEngine(SimWorld& world, AudioFormat format,
-                               std::optional<VoiceError> startError)
+                               std::optional<VoiceError> startError,
+                               std::optional<SimCaptureLoss> loss)
     : world_(world),
       live_(world),
       format_(format),
       startError_(std::move(startError)),
+      loss_(std::move(loss)),
       node_(world, format) {}
 
 SimAudioEngine::~SimAudioEngine() {
@@ -60,6 +62,17 @@ void SimAudioEngine::stop() {
   endCapture();
 }
 
+void SimAudioEngine::setCaptureLostHandler(AudioCaptureLostHandler handler) {
+  world_.record("setCaptureLostHandler");
+  lostHandler_ = std::move(handler);
+}
+
+// On the capture thread, which then ends: no buffer follows the loss.
+void SimAudioEngine::reportLoss() {
+  world_.record("capture lost");
+  if (lostHandler_) lostHandler_(loss_->error);
+}
+
 void SimAudioEngine::endCapture() {
   if (!captureThread_.joinable()) return;
   stopping_ = true;
@@ -74,6 +87,11 @@ void SimAudioEngine::captureLoop() {
   double next = world_.scheduler.now() + period;
   AudioTime when;
   for (int16_t sequence = 0;; ++sequence) {
+    if (loss_ && loss_->at <= next) {
+      if (world_.scheduler.waitUntil(loss_->at) == SimWakeReason::Deadline && !stopping_)
+        reportLoss();
+      return;
+    }
     if (world_.scheduler.waitUntil(next) != SimWakeReason::Deadline || stopping_) return;
     samples[0] = sequence;
     AudioPCMBuffer buffer{format_, frames, samples.data()};

@@ -34,17 +34,27 @@ class SimAudioInputNode final : public AudioInputNode {
   AudioTapBlock tap_;
 };
 
+// The capture ends by itself at virtual time `at`, reporting `error`.
+struct SimCaptureLoss {
+  double at;
+  VoiceError error;
+};
+
 class SimAudioEngine final : public AudioEngine {
  public:
-  SimAudioEngine(SimWorld& world, AudioFormat format, std::optional<VoiceError> startError);
+  SimAudioEngine(SimWorld& world, AudioFormat format, std::optional<VoiceError> startError,
+                 std::optional<SimCaptureLoss> loss = std::nullopt);
   ~SimAudioEngine() override;
 
   AudioInputNode& inputNode() override { return node_; }
   void prepare() override;
   std::optional<VoiceError> start() override;
   void stop() override;
+  void setCaptureLostHandler(AudioCaptureLostHandler handler) override;
 
  private:
+  void reportLoss();
+
   void captureLoop();
   void endCapture();
 
@@ -52,6 +62,8 @@ class SimAudioEngine final : public AudioEngine {
   SimLiveObject live_;
   AudioFormat format_;
   std::optional<VoiceError> startError_;
+  std::optional<SimCaptureLoss> loss_;
+  AudioCaptureLostHandler lostHandler_;
   SimAudioInputNode node_;
   std::thread captureThread_;
   int captureActor_ = 0;

@@ -144,8 +144,8 @@ std::shared_ptr<SpeechAudioBufferRecognitionRequest> SimVoicePlatform::makeRecog
 
 std::unique_ptr<AudioEngine> SimVoicePlatform::makeAudioEngine() {
   world_.record("makeAudioEngine");
-  return std::make_unique<SimAudioEngine>(world_, scenario_.inputFormat,
-                                          scenario_.engineStartError);
+  return std::make_unique<SimAudioEngine>(world_, scenario_.inputFormat, scenario_.engineStartError,
+                                          scenario_.captureLoss);
 }
 
 std::optional<std::string> SimVoicePlatform::readStandardInput() {

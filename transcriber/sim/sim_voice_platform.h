@@ -30,6 +30,7 @@ struct SimVoiceScenario {
   std::map<std::string, SimRecognizerTraits> recognizers = {{"zh-CN", {}}, {"en-US", {}}};
   AudioFormat inputFormat{16000, 1, AudioSampleKind::Int16};
   std::optional<VoiceError> engineStartError;
+  std::optional<SimCaptureLoss> captureLoss;  // the microphone's server goes away
   std::vector<SimRecognitionStep> recognition;
   std::vector<SimInputLine> input;
   std::optional<double> inputEndsAt;  // none: standard input stays open

@@ -245,14 +245,19 @@ class InstalledModelTest(unittest.TestCase):
 
 
 class StalledSoundServerTest(unittest.TestCase):
-    """A server that stops answering must neither hang the start nor the stop."""
+    """A server that stops answering must neither hang the start nor the stop; one that
+    goes away mid-run is reported."""
 
     def setUp(self):
         self.desk = Desktop(window_manager=False, accessibility=False, audio=True)
         self.desk.start()
         self.addCleanup(self.desk.stop)
         self.server = sound_server(self.desk)
-        self.addCleanup(os.kill, self.server.pid, signal.SIGCONT)
+        self.addCleanup(self.resume_server)
+
+    def resume_server(self):
+        if self.server.poll() is None:
+            os.kill(self.server.pid, signal.SIGCONT)
 
     def test_stop_ends_the_run_while_the_server_is_stalled(self):
         run = VoiceRun(self.desk, "en-US")
@@ -267,6 +272,25 @@ class StalledSoundServerTest(unittest.TestCase):
         self.assertLess(exited - sent, 2.0)
         self.assertEqual(run.parsed_events(), [{"type": "started", "text": ""},
                                                {"type": "final", "text": ""}])
+        check_streams(self, run)
+
+    def test_server_killed_mid_run_is_a_recognition_error_and_the_stop_still_works(self):
+        run = VoiceRun(self.desk, "en-US")
+        self.addCleanup(run.kill)
+        run.wait_for("started")
+        self.desk.stop_pulseaudio()
+        killed = time.monotonic()
+        error = run.wait_for("error", timeout=5)
+        self.assertLess(error["at"] - killed, 1.0)
+        self.assertTrue(error["text"].startswith(
+            "识别错误: PulseAudio error 11: the recording stopped: "), error)
+        self.assertIsNone(run.proc.poll(), "the run ended without a stop")
+        run.send("stop\n")
+        status, _ = run.finish()
+        self.assertEqual(status, 0)
+        self.assertEqual([e["type"] for e in run.parsed_events()], ["started", "error", "final"])
+        description = error["text"][len("识别错误: "):]
+        self.assertIn(f"[tovra-voice] audio capture lost: {description}\n", run.stderr_text())
         check_streams(self, run)
 
     def test_start_against_a_stalled_server_fails_with_a_timeout(self):
