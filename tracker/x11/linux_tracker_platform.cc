@@ -8,8 +8,8 @@
 namespace paneprobe {
 
 bool LinuxTrackerPlatform::connect() {
-  XcbConnection connection(xcb_connect(nullptr, nullptr));
-  if (xcb_connection_has_error(connection.get())) return false;
+  XcbConnection connection = connector_.connect();
+  if (!connection || xcb_connection_has_error(connection.get())) return false;
   if (!intern_x11_atoms(connection.get(), &atoms_)) return false;
   connection_ = std::move(connection);
   watch_ = X11Watch{};

@@ -3,7 +3,8 @@
 // paneprobe on X11: window numbers are X window ids, followed over XCB.
 // The connection is opened on first use; when it is lost the query fails
 // (the window is "not found") and the next poll tries to connect again, so
-// a restarted X server is picked up within one poll period. Between polls
+// a restarted X server is picked up within one poll period. A server that
+// does not answer within a second counts as lost too (kServerAnswerMilliseconds). Between polls
 // the X server's events say what changed, so a poll of a window that did not
 // change sends no request at all.
 
@@ -11,9 +12,10 @@
 #include <optional>
 #include <string_view>
 
+#include "platform.h"
+#include "x11/x11_connector.h"
 #include "x11/x11_window_query.h"
 #include "x11/xcb_handles.h"
-#include "platform.h"
 
 namespace paneprobe {
 
@@ -30,6 +32,7 @@ class LinuxTrackerPlatform : public TrackerPlatform {
   bool connect();
   void disconnect();
 
+  X11Connector connector_;
   XcbConnection connection_;
   X11Atoms atoms_;
   X11Watch watch_;

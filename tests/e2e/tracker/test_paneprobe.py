@@ -4,6 +4,7 @@ import os
 import random
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -107,7 +108,8 @@ class MemoryChecked:
         self.argv = [PANEPROBE, str(window_id)]
         if VALGRIND:
             self.log = os.path.join(tempfile.mkdtemp(prefix="paneprobe-vg-"), "log")
-            self.argv = [VALGRIND, "--leak-check=full", "--log-file=" + self.log] + self.argv
+            self.argv = [VALGRIND, "--leak-check=full", "--log-file=" + self.log,
+                         "--suppressions=" + os.path.join(HERE, "valgrind.supp")] + self.argv
         # valgrind needs a while to start the program
         self.first_line_timeout = 10.0 if VALGRIND else 2.0
 
@@ -385,7 +387,8 @@ def cpu_seconds(pid):
 
 
 class LostServerTest(unittest.TestCase):
-    """The X server dies under paneprobe and a new one comes up on its display."""
+    """The X server dies or stops under paneprobe, or never answers; a server that
+    comes up again on the display is followed again."""
 
     def setUp(self):
         self.procs = []
@@ -427,6 +430,45 @@ class LostServerTest(unittest.TestCase):
         self.procs.append(revived)
         lines.wait_for(self, state_line(True, True, 0, 0, 800, 600), timeout=3.0)
         memory.check(probe)
+
+    def test_stopped_server_counts_as_lost_within_a_second_and_is_followed_again(self):
+        xvfb, display = start_xvfb_on_rare_display("1280x1024x24")
+        self.procs.append(xvfb)
+        # Without a type, every poll asks the server for the root's attributes.
+        root = root_window_id(display)
+        probe = subprocess.Popen([PANEPROBE, str(root)], env={"DISPLAY": display},
+                                 stdout=subprocess.PIPE, bufsize=0)
+        self.procs.append(probe)
+        lines = StateLines(probe)
+        self.assertEqual(lines.next(2.0), state_line(True, True, 0, 0, 1280, 1024))
+
+        xvfb.send_signal(signal.SIGSTOP)
+        try:
+            lines.wait_for(self, NOT_FOUND, timeout=2.5)
+            # Attempts to connect again go on without a line while the server sleeps.
+            lines.assert_quiet(self, 1.0)
+        finally:
+            xvfb.send_signal(signal.SIGCONT)
+        lines.wait_for(self, state_line(True, True, 0, 0, 1280, 1024), timeout=3.0)
+
+    def test_tcp_display_that_never_answers_is_not_found(self):
+        listener = socket.socket()
+        self.addCleanup(listener.close)
+        for number in random.sample(range(500, 5000), 20):
+            try:
+                listener.bind(("127.0.0.1", 6000 + number))
+                break
+            except OSError:
+                continue
+        listener.listen(8)  # connections are queued, never greeted
+        display = "127.0.0.1:%d" % (listener.getsockname()[1] - 6000)
+        probe = subprocess.Popen([PANEPROBE, "1"], env={"DISPLAY": display},
+                                 stdout=subprocess.PIPE, bufsize=0)
+        self.procs.append(probe)
+        lines = StateLines(probe)
+        self.assertEqual(lines.next(2.5), NOT_FOUND)
+        lines.assert_quiet(self, 0.5)
+        self.assertIsNone(probe.poll())
 
 
 if __name__ == "__main__":
