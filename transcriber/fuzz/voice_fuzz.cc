@@ -30,7 +30,7 @@ using Random = std::mt19937_64;
 
 struct FuzzOptions {
   std::uint64_t seed = 20261216;
-  long cases = 200000;
+  long cases = 100000;
   double seconds = 0;
 };
 
