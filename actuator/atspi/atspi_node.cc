@@ -41,6 +41,39 @@ std::optional<std::string> read_placeholder_attribute(DBusMessage* reply) {
   return found->second;
 }
 
+// Controls that take their name from a label beside them.
+bool labelled_control(std::uint32_t role) {
+  switch (role) {
+    case ATSPI_ROLE_ENTRY:
+    case ATSPI_ROLE_PASSWORD_TEXT:
+    case ATSPI_ROLE_TEXT:
+    case ATSPI_ROLE_EDITBAR:
+    case ATSPI_ROLE_COMBO_BOX:
+    case ATSPI_ROLE_SPIN_BUTTON:
+    case ATSPI_ROLE_SLIDER:
+    case ATSPI_ROLE_CHECK_BOX:
+    case ATSPI_ROLE_RADIO_BUTTON:
+    case ATSPI_ROLE_TOGGLE_BUTTON:
+    case ATSPI_ROLE_PUSH_BUTTON:
+    case ATSPI_ROLE_LIST_BOX:
+    case ATSPI_ROLE_PROGRESS_BAR:
+    case ATSPI_ROLE_LEVEL_BAR:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::optional<std::string> first_target_in_app(AtspiApp& app, DBusMessage* reply) {
+  const auto targets = read_relation_targets_reply(reply, ATSPI_RELATION_LABELLED_BY);
+  if (!targets) return std::nullopt;
+  for (const ObjectRef& target : *targets) {
+    std::string path = app.path_in_app(target);
+    if (!path.empty()) return path;
+  }
+  return std::nullopt;
+}
+
 bool editable_text_field(AtspiApp& app, NodeData& node) {
   return has_interface(app, node, kEditableTextInterface) &&
          read_role(app, node) != ATSPI_ROLE_PASSWORD_TEXT;
@@ -150,6 +183,25 @@ std::optional<std::string> read_placeholder(AtspiApp& app, NodeData& node) {
         read_placeholder_attribute, node.placeholder);
   }
   return *node.placeholder;
+}
+
+std::optional<bool> read_on_screen(AtspiApp& app, NodeData& node) {
+  const std::optional<StateBits> states = read_states(app, node);
+  if (!states) return std::nullopt;
+  return has_state(*states,
+                   app.shows_only_visible_state() ? ATSPI_STATE_VISIBLE : ATSPI_STATE_SHOWING);
+}
+
+// Relations are kept across epochs: a label does not move to another control.
+std::optional<std::string> read_labelled_by(AtspiApp& app, NodeData& node) {
+  if (!node.labelled_by) {
+    const std::optional<std::uint32_t> role = read_role(app, node);
+    if (!role) return std::nullopt;
+    node.labelled_by = std::optional<std::string>();
+    if (!labelled_control(*role)) return std::nullopt;
+    node.labelled_by = first_target_in_app(app, ask_accessible(app, node, "GetRelationSet").get());
+  }
+  return *node.labelled_by;
 }
 
 }  // namespace tapdeck::atspi
