@@ -144,9 +144,9 @@ int act_and_report(ActuatorPlatform& platform, ElementRef system_wide, pointer_k
 }  // namespace
 
 bool target_wants_text_input(std::string_view target) {
-  const std::u32string folded_target = fold_case(target);
+  const std::u32string folded_target = fold_for_reading(target);
   for (const Keyword& keyword : keywords) {
-    if (contains_folded(folded_target, fold_case(keyword.text))) return true;
+    if (contains_folded(folded_target, fold_for_reading(keyword.text))) return true;
   }
   return false;
 }
