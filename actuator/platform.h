@@ -98,6 +98,8 @@ inline constexpr std::string_view kAXFocusedWindow = "AXFocusedWindow";
 inline constexpr std::string_view kAXHidden = "AXHidden";
 // The element whose text titles this one (the label "Name:" beside an entry).
 inline constexpr std::string_view kAXTitleUIElement = "AXTitleUIElement";
+// An array: the elements that this one titles (the entry beside the label "Name:").
+inline constexpr std::string_view kAXServesAsTitleForUIElements = "AXServesAsTitleForUIElements";
 
 // What an attribute value holds; anything else is `other` and counts as absent.
 enum class ValueKind { other, string, element, array, point, size, boolean };

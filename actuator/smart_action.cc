@@ -112,6 +112,7 @@ void search_windows(ActuatorPlatform& platform, ElementRef system_wide, SearchRu
   } else if (focused) {
     search_tree(platform, focused.get(), run);
   }
+  prefer_titled_control(ax, run);
 }
 
 // The line of a run that could not reach the Accessibility service at all.

@@ -258,6 +258,21 @@ void append_children(AccessibilityService& ax, ElementRef element, std::vector<O
   }
 }
 
+// The first element of the label's AXServesAsTitleForUIElements that is shown and has a frame.
+OwnedElement copy_shown_titled_control(AccessibilityService& ax, ElementRef label, Rect* frame) {
+  ValueRef raw = nullptr;
+  const bool ok = ax.copy_attribute_value(label, kAXServesAsTitleForUIElements, &raw);
+  OwnedValue controls(ax, raw);
+  if (!ok || !controls) return OwnedElement();
+  for (std::size_t index = 0; index < ax.array_count(controls.get()); ++index) {
+    OwnedElement control(ax, ax.copy_array_element(controls.get(), index));
+    if (!control) continue;
+    ExaminedElement examined(ax, control.get());
+    if (!examined.hidden() && element_frame(ax, control.get(), frame)) return control;
+  }
+  return OwnedElement();
+}
+
 }  // namespace
 
 bool element_frame(AccessibilityService& ax, ElementRef element, Rect* frame) {
@@ -300,6 +315,17 @@ void search_tree(ActuatorPlatform& platform, ElementRef root, SearchRun& run) {
     consider_nearby(examined, run);
     append_children(ax, current.get(), queue, queue_limit);
   }
+}
+
+void prefer_titled_control(AccessibilityService& ax, SearchRun& run) {
+  if (!run.best.element) return;
+  Rect frame;
+  OwnedElement control = copy_shown_titled_control(ax, run.best.element.get(), &frame);
+  if (!control) return;
+  run.best.title_element = std::move(run.best.element);
+  run.best.element = std::move(control);
+  run.best.frame = frame;
+  run.best.distance = distance_to_centre(frame, run);
 }
 
 }  // namespace tapdeck

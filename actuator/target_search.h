@@ -67,4 +67,9 @@ bool element_frame(AccessibilityService& ax, ElementRef element, Rect* frame);
 // deadline has passed, tested before each element.
 void search_tree(ActuatorPlatform& platform, ElementRef root, SearchRun& run);
 
+// When the best element is a label that titles a control (the label "Encoding:" of a combo
+// box named after its current item), the control becomes the best element: a person naming
+// the label means the control. Only a control that is shown and has a usable frame.
+void prefer_titled_control(AccessibilityService& ax, SearchRun& run);
+
 }  // namespace tapdeck

@@ -321,6 +321,28 @@ TEST_F(SearchTreeTest, LabelledControlIsChosenForItsLabelsText) {
   }
 }
 
+// A combo box named after its current item, titled by the label beside it.
+TEST_F(SearchTreeTest, LabelThatTitlesAShownControlGivesWayToIt) {
+  const int label = desk().add(window, "AXStaticText", "Encoding:", box(0, 0, 60, 20));
+  const int combo = desk().add(window, "AXComboBox", "Default (UTF-8)", box(300, 0, 200, 20));
+  const int hidden = desk().add(window, "AXComboBox", "", box(300, 40, 200, 20));
+  desk().set_hidden(hidden, true);
+  for (const std::vector<int>& titled :
+       {std::vector<int>{kSimNotElementMember, hidden, combo}, std::vector<int>{hidden}}) {
+    desk().set_attribute(label, kAXServesAsTitleForUIElements,
+                         SimAttribute{true, SimValue::array(titled)});
+    SearchRun run = search("Encoding", 10, 10);
+    EXPECT_EQ(chosen(run), label);
+    prefer_titled_control(sim.sim_accessibility, run);
+    const int expected = titled.back() == combo ? combo : label;
+    EXPECT_EQ(chosen(run), expected);
+    if (expected == combo) {
+      EXPECT_EQ(run.best.frame.origin.x, 300);
+      EXPECT_DOUBLE_EQ(run.best.distance, 390);
+    }
+  }
+}
+
 TEST_F(SearchTreeTest, WithoutKeywordFieldsCountOnlyWhenTheyMatch) {
   desk().add(window, "AXTextField", "", box(0, 0, 40, 20));
   EXPECT_EQ(chosen(search("Name", 10, 10)), kSimNoElement);

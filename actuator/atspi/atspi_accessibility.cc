@@ -133,6 +133,7 @@ auto AtspiAccessibility::read_node_attribute(NodeRef node, std::string_view name
   if (name == kAXPosition || name == kAXSize) return read_geometry(node, name);
   if (name == kAXHidden) return read_hidden(node);
   if (name == kAXTitleUIElement) return read_title_element(node);
+  if (name == kAXServesAsTitleForUIElements) return read_titled_elements(node);
   return std::nullopt;
 }
 
@@ -142,6 +143,16 @@ auto AtspiAccessibility::read_hidden(NodeRef node) -> std::optional<Value> {
   Value value;
   value.kind = ValueKind::boolean;
   value.flag = !*on_screen;
+  return value;
+}
+
+auto AtspiAccessibility::read_titled_elements(NodeRef node) -> std::optional<Value> {
+  AtspiApp& app = *node.app;
+  const std::optional<std::vector<std::string>> paths = atspi::read_label_for(app, *node.node);
+  if (!paths) return std::nullopt;
+  Value value;
+  value.kind = ValueKind::array;
+  for (const std::string& path : *paths) value.items.push_back(NodeRef{&app, &app.node(path)});
   return value;
 }
 

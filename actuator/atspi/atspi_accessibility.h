@@ -61,6 +61,7 @@ class AtspiAccessibility : public AccessibilityService {
   std::optional<Value> read_geometry(atspi::NodeRef node, std::string_view name);
   std::optional<Value> read_hidden(atspi::NodeRef node);
   std::optional<Value> read_title_element(atspi::NodeRef node);
+  std::optional<Value> read_titled_elements(atspi::NodeRef node);
 
   bool connect_tried_ = false;
   int timeout_ms_ = 300;

@@ -64,14 +64,18 @@ bool labelled_control(std::uint32_t role) {
   }
 }
 
-std::optional<std::string> first_target_in_app(AtspiApp& app, DBusMessage* reply) {
-  const auto targets = read_relation_targets_reply(reply, ATSPI_RELATION_LABELLED_BY);
+// The paths of the targets, inside the application, of the element's relations of one type.
+std::optional<std::vector<std::string>> read_relation(AtspiApp& app, NodeData& node,
+                                                      std::uint32_t relation) {
+  Message reply = ask_accessible(app, node, "GetRelationSet");
+  const auto targets = read_relation_targets_reply(reply.get(), relation);
   if (!targets) return std::nullopt;
+  std::vector<std::string> paths;
   for (const ObjectRef& target : *targets) {
     std::string path = app.path_in_app(target);
-    if (!path.empty()) return path;
+    if (!path.empty()) paths.push_back(std::move(path));
   }
-  return std::nullopt;
+  return paths;
 }
 
 bool editable_text_field(AtspiApp& app, NodeData& node) {
@@ -199,9 +203,14 @@ std::optional<std::string> read_labelled_by(AtspiApp& app, NodeData& node) {
     if (!role) return std::nullopt;
     node.labelled_by = std::optional<std::string>();
     if (!labelled_control(*role)) return std::nullopt;
-    node.labelled_by = first_target_in_app(app, ask_accessible(app, node, "GetRelationSet").get());
+    const auto labels = read_relation(app, node, ATSPI_RELATION_LABELLED_BY);
+    if (labels && !labels->empty()) node.labelled_by = labels->front();
   }
   return *node.labelled_by;
+}
+
+std::optional<std::vector<std::string>> read_label_for(AtspiApp& app, NodeData& node) {
+  return read_relation(app, node, ATSPI_RELATION_LABEL_FOR);
 }
 
 }  // namespace tapdeck::atspi

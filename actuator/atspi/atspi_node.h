@@ -37,5 +37,7 @@ std::optional<bool> read_on_screen(AtspiApp& app, NodeData& node);
 // The path of the element that labels a control (its LABELLED_BY relation), asked only of
 // controls that a label can name; nothing for others.
 std::optional<std::string> read_labelled_by(AtspiApp& app, NodeData& node);
+// The paths of the elements that this one labels (its LABEL_FOR relation).
+std::optional<std::vector<std::string>> read_label_for(AtspiApp& app, NodeData& node);
 
 }  // namespace tapdeck::atspi

@@ -74,6 +74,10 @@ class Gtk3SaveDialogTests(ChoiceTests, unittest.TestCase):
         self.assertEqual(self.app.settle(lambda s: s["focus"] == "name")["focus"], "name")
         self.assertEqual(line["focused"], [("role", "AXTextField"), ("label", "Name:")])
 
+    def test_a_label_gives_way_to_the_combo_box_it_labels(self):
+        line = self.smart("smart-locate", centre_of(self.boxes()["save"]), "Encoding")
+        self.assert_chose(line, "encoding")
+
 
 class Gtk4KeypadTests(ChoiceTests, unittest.TestCase):
     TOOLKIT = "keypad_gtk4"
