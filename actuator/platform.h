@@ -93,9 +93,16 @@ inline constexpr std::string_view kAXSize = "AXSize";
 inline constexpr std::string_view kAXFocusedUIElement = "AXFocusedUIElement";
 inline constexpr std::string_view kAXFocusedApplication = "AXFocusedApplication";
 inline constexpr std::string_view kAXFocusedWindow = "AXFocusedWindow";
+// A boolean: true when the element is not shown on screen (a closed menu, a background tab,
+// an unmapped widget). Absent counts as shown.
+inline constexpr std::string_view kAXHidden = "AXHidden";
+// The element whose text titles this one (the label "Name:" beside an entry).
+inline constexpr std::string_view kAXTitleUIElement = "AXTitleUIElement";
+// An array: the elements that this one titles (the entry beside the label "Name:").
+inline constexpr std::string_view kAXServesAsTitleForUIElements = "AXServesAsTitleForUIElements";
 
 // What an attribute value holds; anything else is `other` and counts as absent.
-enum class ValueKind { other, string, element, array, point, size };
+enum class ValueKind { other, string, element, array, point, size, boolean };
 
 // The Accessibility service. Every request may fail (no permission or bus, the owning
 // application does not answer within the messaging timeout, the element is gone); the
@@ -131,6 +138,8 @@ struct AccessibilityService {
   virtual bool point_value(ValueRef value, Point* point) = 0;
   // Unpacks a size value; false (and *size untouched) for other kinds.
   virtual bool size_value(ValueRef value, Size* size) = 0;
+  // Unpacks a boolean value; false (and *flag untouched) for other kinds.
+  virtual bool boolean_value(ValueRef value, bool* flag) = 0;
   // True when both references denote the same interface element.
   virtual bool elements_equal(ElementRef a, ElementRef b) = 0;
   // A second reference to the same element, owned by the caller (released separately).

@@ -81,9 +81,21 @@ std::optional<std::string> copy_string_attribute(AccessibilityService& ax, Eleme
   return text;
 }
 
+std::optional<std::string> copy_own_label(AccessibilityService& ax, ElementRef element) {
+  for (const std::string_view name : label_attributes) {
+    std::optional<std::string> text = copy_string_attribute(ax, element, name);
+    if (text && utf16_length(*text) > 0) return text;
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> copy_element_label(AccessibilityService& ax, ElementRef element) {
   for (const std::string_view name : label_attributes) {
     std::optional<std::string> text = copy_string_attribute(ax, element, name);
+    if (text && utf16_length(*text) > 0) return text;
+    if (name != kAXTitle) continue;
+    const OwnedElement title_element = copy_element_attribute(ax, element, kAXTitleUIElement);
+    if (title_element) text = copy_own_label(ax, title_element.get());
     if (text && utf16_length(*text) > 0) return text;
   }
   return std::nullopt;

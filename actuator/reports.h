@@ -33,8 +33,12 @@ OwnedElement copy_element_attribute(AccessibilityService& ax, ElementRef element
 std::optional<std::string> copy_string_attribute(AccessibilityService& ax, ElementRef element,
                                                  std::string_view attribute);
 
-// The first non-empty string among the element's label_attributes, used unchanged.
+// The first non-empty string among the element's label_attributes, used unchanged; an element
+// without a title of its own is titled by the label of its AXTitleUIElement.
 std::optional<std::string> copy_element_label(AccessibilityService& ax, ElementRef element);
+
+// The first non-empty string among the element's own label_attributes.
+std::optional<std::string> copy_own_label(AccessibilityService& ax, ElementRef element);
 
 // Appends the element object {"role":...,"label":...}; a missing label falls back to the
 // label of the direct parent, then to "".

@@ -56,6 +56,21 @@ TEST_F(ReportsTest, ElementObjectLabelComesFromTheFirstNonEmptyAttribute) {
   }
 }
 
+TEST_F(ReportsTest, UntitledControlIsLabelledByItsTitleElement) {
+  const int label = desk().add(toolbar, "AXStaticText", "Name:");
+  const int entry = desk().add(toolbar, "AXTextField");
+  desk().set_text(entry, kAXPlaceholderValue, "Jane Doe");
+  desk().set_attribute(entry, kAXTitleUIElement, SimAttribute{true, SimValue::of_element(label)});
+  EXPECT_EQ(element_json(entry), "{\"role\":\"AXTextField\",\"label\":\"Name:\"}");
+  desk().set_text(entry, kAXTitle, "Full name");
+  EXPECT_EQ(element_json(entry), "{\"role\":\"AXTextField\",\"label\":\"Full name\"}")
+      << "a title of its own comes first";
+  desk().set_text(entry, kAXTitle, "");
+  desk().set_text(label, kAXTitle, "");
+  EXPECT_EQ(element_json(entry), "{\"role\":\"AXTextField\",\"label\":\"Jane Doe\"}")
+      << "an empty label gives way to the control's other texts";
+}
+
 TEST_F(ReportsTest, MissingLabelFallsBackToTheDirectParentOnly) {
   const int group = desk().add(toolbar, "AXGroup");
   const int icon = desk().add(group, "AXImage");

@@ -15,10 +15,67 @@ namespace {
 
 constexpr int kMaxWalkSteps = 38;
 
-constexpr std::array<std::string_view, 21> keywords = {
-    "输入框",     "搜索框",     "文本框",       "输入栏",     "搜索栏", "文字框",  "輸入框",
-    "搜尋框",     "文字欄",     "搜索欄",       "搜尋欄",     "input",  "textbox", "text box",
-    "text field", "search box", "search field", "search bar", "입력",   "검색창",  "텍스트 필드"};
+struct Keyword {
+  std::string_view text;
+  // What the keyword says beyond "a text input": kept in the words tried against text inputs.
+  std::string_view meaning;
+};
+
+constexpr std::array<Keyword, 21> keywords = {{{"输入框", ""},
+                                               {"搜索框", "搜索"},
+                                               {"文本框", ""},
+                                               {"输入栏", ""},
+                                               {"搜索栏", "搜索"},
+                                               {"文字框", ""},
+                                               {"輸入框", ""},
+                                               {"搜尋框", "搜尋"},
+                                               {"文字欄", ""},
+                                               {"搜索欄", "搜索"},
+                                               {"搜尋欄", "搜尋"},
+                                               {"input", ""},
+                                               {"textbox", ""},
+                                               {"text box", ""},
+                                               {"text field", ""},
+                                               {"search box", "search"},
+                                               {"search field", "search"},
+                                               {"search bar", "search"},
+                                               {"입력", ""},
+                                               {"검색창", "검색"},
+                                               {"텍스트 필드", ""}}};
+
+// Words that add nothing to what a person names ("the search box").
+constexpr std::array<std::u32string_view, 3> articles = {U"the ", U"a ", U"an "};
+
+// One space between words, none at either end.
+std::u32string tidy_spaces(const std::u32string& text) {
+  std::u32string tidy;
+  for (const char32_t code_point : text) {
+    if (code_point == U' ' && (tidy.empty() || tidy.back() == U' ')) continue;
+    tidy.push_back(code_point);
+  }
+  if (!tidy.empty() && tidy.back() == U' ') tidy.pop_back();
+  return tidy;
+}
+
+// The target with its first keyword replaced by what that keyword means, without a leading
+// article; empty when nothing is left.
+std::u32string words_beside_keyword(const std::u32string& folded_target) {
+  for (const Keyword& keyword : keywords) {
+    const std::u32string folded_keyword = fold_for_reading(keyword.text);
+    const std::size_t at = folded_target.find(folded_keyword);
+    if (at == std::u32string::npos) continue;
+    std::u32string words = folded_target;
+    words.replace(at, folded_keyword.size(), fold_for_reading(keyword.meaning));
+    words = tidy_spaces(words);
+    for (const std::u32string_view article : articles) {
+      if (words.size() > article.size() && words.starts_with(article)) {
+        words.erase(0, article.size());
+      }
+    }
+    return words;
+  }
+  return {};
+}
 
 // Hit-tests the point and walks up to the nearest window; when the walk finds none, the
 // AXWindow attribute of where it stopped decides.
@@ -55,6 +112,7 @@ void search_windows(ActuatorPlatform& platform, ElementRef system_wide, SearchRu
   } else if (focused) {
     search_tree(platform, focused.get(), run);
   }
+  prefer_titled_control(ax, run);
 }
 
 // The line of a run that could not reach the Accessibility service at all.
@@ -87,11 +145,19 @@ int act_and_report(ActuatorPlatform& platform, ElementRef system_wide, pointer_k
 }  // namespace
 
 bool target_wants_text_input(std::string_view target) {
-  const std::u32string folded_target = fold_case(target);
-  for (const std::string_view keyword : keywords) {
-    if (contains_folded(folded_target, fold_case(keyword))) return true;
+  const std::u32string folded_target = fold_for_reading(target);
+  for (const Keyword& keyword : keywords) {
+    if (contains_folded(folded_target, fold_for_reading(keyword.text))) return true;
   }
   return false;
+}
+
+SearchTarget read_search_target(std::string_view target) {
+  SearchTarget search_target{std::string(target), fold_for_reading(target), {}};
+  if (target_wants_text_input(target)) {
+    search_target.input_words = words_beside_keyword(search_target.folded);
+  }
+  return search_target;
 }
 
 int run_smart_action(ActuatorPlatform& platform, pointer_kind kind, const char* action, bool pause,
@@ -110,7 +176,7 @@ int run_smart_action(ActuatorPlatform& platform, pointer_kind kind, const char* 
   const std::string_view text = target != nullptr ? target : "";
   if (read_utf8(text) && !text.empty()) {
     run.deadline_ms = platform.monotonic_milliseconds() + kSearchTimeMs;
-    run.target = SearchTarget{std::string(text), fold_case(text)};
+    run.target = read_search_target(text);
     run.wants_text_input = target_wants_text_input(text);
     search_windows(platform, system_wide.get(), run);
   }

@@ -4,6 +4,7 @@
 
 #include "platform.h"
 #include "pointer.h"
+#include "target_search.h"
 
 namespace tapdeck {
 
@@ -12,6 +13,11 @@ inline constexpr std::uint32_t kPauseBeforeSmartReportUs = 150000;
 
 // True when one of the text-input keywords occurs in the target, ignoring case.
 bool target_wants_text_input(std::string_view target);
+
+// The target as the search matches it: folded as a person reads it, and for a target that
+// names a text input the words it says beside the control word ("search" of "the search
+// box", "email" of "email input").
+SearchTarget read_search_target(std::string_view target);
 
 // Performs a smart command: searches the window under (x, y), then if needed the focused
 // window, for the element that matches `target` best and performs `kind` at its centre, or

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sim/sim_test_fixture.h"
+#include "unicode_text.h"
 
 namespace tapdeck {
 namespace {
@@ -24,12 +25,32 @@ TEST(TargetWantsTextInputTest, AnyKeywordAnywhereIgnoringCase) {
         "입력",    "검색창",   "텍스트 필드"}) {
     EXPECT_TRUE(target_wants_text_input(keyword)) << keyword;
   }
-  for (const char* target : {"Search Field", "the input area", "搜索框里", "INPUT", "Inputs"}) {
+  for (const char* target :
+       {"Search Field", "the input area", "搜索框里", "INPUT", "Inputs", "search\u00a0 box"}) {
     EXPECT_TRUE(target_wants_text_input(target)) << target;
   }
   for (const char* target : {"search", "text", "OK", "", "搜索", "field"}) {
     EXPECT_FALSE(target_wants_text_input(target)) << target;
   }
+}
+
+TEST(ReadSearchTargetTest, TextInputTargetsKeepTheWordsBesideTheKeyword) {
+  struct WordsCase {
+    const char* target;
+    const char* input_words;
+  };
+  const WordsCase cases[] = {
+      {"search box", "search"}, {"the Search Field", "search"},
+      {"email input", "email"}, {"an input for notes", "for notes"},
+      {"text field", ""},       {"Input", ""},
+      {"搜索框里", "搜索里"},   {"검색창", "검색"},
+      {"Search", ""},
+  };
+  for (const WordsCase& c : cases) {
+    EXPECT_EQ(read_search_target(c.target).input_words, fold_for_reading(c.input_words))
+        << c.target;
+  }
+  EXPECT_EQ(read_search_target(" Don\u2019t  Save ").folded, fold_for_reading("don't save"));
 }
 
 class SmartActionTest : public SimActuatorTest {

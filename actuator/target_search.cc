@@ -1,5 +1,6 @@
 #include "target_search.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
@@ -25,13 +26,20 @@ class ExaminedElement {
 
   ElementRef element() const { return element_; }
 
-  // One of the label_attributes.
+  // One of the label_attributes; the title is the label of the title element when the
+  // element has none of its own.
   const std::optional<std::string>& text(std::string_view name) {
     std::size_t index = 0;
     while (index + 1 < label_attributes.size() && label_attributes[index] != name) ++index;
     auto& slot = texts_[index];
-    if (!slot) slot = copy_string_attribute(ax_, element_, name);
+    if (!slot) slot = name == kAXTitle ? read_title() : copy_string_attribute(ax_, element_, name);
     return *slot;
+  }
+
+  // The element that titles this one, when its title came from there.
+  ElementRef title_element() {
+    text(kAXTitle);
+    return title_element_.get();
   }
 
   const std::optional<std::string>& role() {
@@ -47,6 +55,14 @@ class ExaminedElement {
     return *frame_;
   }
 
+  bool hidden() {
+    ValueRef raw = nullptr;
+    const bool ok = ax_.copy_attribute_value(element_, kAXHidden, &raw);
+    OwnedValue value(ax_, raw);
+    bool flag = false;
+    return ok && value && ax_.boolean_value(value.get(), &flag) && flag;
+  }
+
   // Same answer as copy_element_label.
   const std::string* label() {
     for (const std::string_view name : label_attributes) {
@@ -57,9 +73,21 @@ class ExaminedElement {
   }
 
  private:
+  std::optional<std::string> read_title() {
+    std::optional<std::string> own = copy_string_attribute(ax_, element_, kAXTitle);
+    if (own && utf16_length(*own) > 0) return own;
+    OwnedElement titler = copy_element_attribute(ax_, element_, kAXTitleUIElement);
+    if (!titler) return own;
+    std::optional<std::string> title = copy_own_label(ax_, titler.get());
+    if (!title) return own;
+    title_element_ = std::move(titler);
+    return title;
+  }
+
   AccessibilityService& ax_;
   ElementRef element_;
   std::array<std::optional<std::optional<std::string>>, 5> texts_;
+  OwnedElement title_element_;
   std::optional<std::optional<std::string>> role_;
   std::optional<std::optional<Rect>> frame_;
 };
@@ -72,29 +100,58 @@ bool is_text_input_role(const std::optional<std::string>& role) {
   return false;
 }
 
-// The target occurs in the text, or the text (longer than one unit) occurs in the target.
-bool text_matches(const std::string& text, const SearchTarget& target) {
-  const std::u32string folded = fold_case(text);
-  if (contains_folded(folded, target.folded)) return true;
-  return contains_folded(target.folded, folded) && utf16_length(text) > 1;
+std::size_t utf16_units(const std::u32string& text) {
+  std::size_t units = 0;
+  for (const char32_t code_point : text) units += code_point > 0xFFFF ? 2 : 1;
+  return units;
 }
 
-bool matches_target(ExaminedElement& examined, const SearchTarget& target) {
+// How a text (folded for reading) meets a sought text; nothing when it does not.
+std::optional<MatchQuality> text_quality(const std::u32string& text, const std::u32string& sought) {
+  if (text.empty() || sought.empty()) return std::nullopt;
+  if (text == sought) return MatchQuality::equal;
+  if (contains_folded(text, sought)) return MatchQuality::contains_target;
+  if (utf16_units(text) > 1 && contains_words(sought, text)) return MatchQuality::in_target;
+  return std::nullopt;
+}
+
+std::optional<MatchQuality> better(std::optional<MatchQuality> a, std::optional<MatchQuality> b) {
+  if (!a) return b;
+  if (!b) return a;
+  return std::min(*a, *b);
+}
+
+// The best quality with which any of the element's match_attributes meets `sought`.
+std::optional<MatchQuality> match_quality(ExaminedElement& examined, const std::u32string& sought) {
+  std::optional<MatchQuality> best;
   for (const std::string_view name : match_attributes) {
     const std::optional<std::string>& text = examined.text(name);
     if (!text || utf16_length(*text) == 0) continue;
-    if (text_matches(*text, target)) return true;
+    best = better(best, text_quality(fold_for_reading(*text), sought));
+    if (best == MatchQuality::equal) break;
   }
-  return false;
+  return best;
 }
 
-std::optional<int> rank_element(ExaminedElement& examined, const SearchRun& run) {
-  if (matches_target(examined, run.target)) {
-    if (!run.wants_text_input) return 0;
-    return is_text_input_role(examined.role()) ? 0 : 1;
+struct Score {
+  int rank;
+  MatchQuality quality;
+};
+
+std::optional<Score> score_element(ExaminedElement& examined, const SearchRun& run) {
+  const std::optional<MatchQuality> quality = match_quality(examined, run.target.folded);
+  if (!run.wants_text_input) {
+    if (!quality) return std::nullopt;
+    return Score{0, *quality};
   }
-  if (run.wants_text_input && is_text_input_role(examined.role())) return 2;
-  return std::nullopt;
+  if (!is_text_input_role(examined.role())) {
+    if (!quality) return std::nullopt;
+    return Score{1, *quality};
+  }
+  const std::optional<MatchQuality> input_quality =
+      better(quality, match_quality(examined, run.target.input_words));
+  if (input_quality) return Score{0, *input_quality};
+  return Score{2, MatchQuality::equal};
 }
 
 double distance_to_centre(const Rect& frame, const SearchRun& run) {
@@ -103,24 +160,55 @@ double distance_to_centre(const Rect& frame, const SearchRun& run) {
   return std::hypot(mid_x - run.x, mid_y - run.y);
 }
 
-void consider_best(AccessibilityService& ax, ExaminedElement& examined, SearchRun& run) {
-  const std::optional<int> rank = rank_element(examined, run);
-  if (!rank) return;
+bool intersects(const Rect& a, const Rect& b) {
+  return a.origin.x < b.origin.x + b.size.width && b.origin.x < a.origin.x + a.size.width &&
+         a.origin.y < b.origin.y + b.size.height && b.origin.y < a.origin.y + a.size.height;
+}
+
+// The element's frame when it lies, at least in part, inside the searched window.
+const std::optional<Rect>& frame_on_screen(ExaminedElement& examined, const SearchRun& run) {
+  static const std::optional<Rect> none;
   const std::optional<Rect>& frame = examined.frame();
+  if (frame && run.window_frame && !intersects(*frame, *run.window_frame)) return none;
+  return frame;
+}
+
+bool beats_best(const Score& score, double distance, ElementRef title_element,
+                AccessibilityService& ax, const best_match& best) {
+  if (score.rank != best.rank) return score.rank < best.rank;
+  if (score.quality != best.quality) return score.quality < best.quality;
+  // A control titled by the best element (its label) is what the label names.
+  if (title_element != nullptr && best.element &&
+      ax.elements_equal(title_element, best.element.get())) {
+    return true;
+  }
+  return distance < best.distance;
+}
+
+void consider_best(AccessibilityService& ax, ExaminedElement& examined, SearchRun& run) {
+  best_match& best = run.best;
+  if (best.title_element && ax.elements_equal(examined.element(), best.title_element.get())) {
+    return;  // the label of the chosen control
+  }
+  const std::optional<Score> score = score_element(examined, run);
+  if (!score) return;
+  const std::optional<Rect>& frame = frame_on_screen(examined, run);
   if (!frame) return;
   const double distance = distance_to_centre(*frame, run);
-  best_match& best = run.best;
-  if (*rank < best.rank || (*rank == best.rank && distance < best.distance)) {
-    best.element = OwnedElement(ax, ax.retain_element(examined.element()));
-    best.frame = *frame;
-    best.distance = distance;
-    best.rank = *rank;
-  }
+  ElementRef title_element = examined.title_element();
+  if (!beats_best(*score, distance, title_element, ax, best)) return;
+  best.element = OwnedElement(ax, ax.retain_element(examined.element()));
+  best.title_element = title_element != nullptr ? OwnedElement(ax, ax.retain_element(title_element))
+                                                : OwnedElement();
+  best.frame = *frame;
+  best.distance = distance;
+  best.rank = score->rank;
+  best.quality = score->quality;
 }
 
 void merge_nearby_label(nearby_labels& nearby, const std::string& label, double distance) {
   for (int slot = 0; slot < nearby.count; ++slot) {
-    if (equal_ignoring_case(nearby.labels[slot], label)) {
+    if (equal_as_read(nearby.labels[slot], label)) {
       if (distance < nearby.distances[slot]) nearby.distances[slot] = distance;
       return;
     }
@@ -148,7 +236,7 @@ void consider_nearby(ExaminedElement& examined, SearchRun& run) {
   if (label == nullptr) return;
   const std::size_t units = utf16_length(*label);
   if (units == 0 || units > kNearbyMaxLabelUnits) return;
-  const std::optional<Rect>& frame = examined.frame();
+  const std::optional<Rect>& frame = frame_on_screen(examined, run);
   if (!frame || frame->size.height > kNearbyMaxHeight) return;
   const double distance = distance_to_centre(*frame, run);
   if (distance > kNearbyMaxDistance) return;
@@ -168,6 +256,21 @@ void append_children(AccessibilityService& ax, ElementRef element, std::vector<O
     OwnedElement child(ax, ax.copy_array_element(children.get(), index));
     if (child) queue.push_back(std::move(child));
   }
+}
+
+// The first element of the label's AXServesAsTitleForUIElements that is shown and has a frame.
+OwnedElement copy_shown_titled_control(AccessibilityService& ax, ElementRef label, Rect* frame) {
+  ValueRef raw = nullptr;
+  const bool ok = ax.copy_attribute_value(label, kAXServesAsTitleForUIElements, &raw);
+  OwnedValue controls(ax, raw);
+  if (!ok || !controls) return OwnedElement();
+  for (std::size_t index = 0; index < ax.array_count(controls.get()); ++index) {
+    OwnedElement control(ax, ax.copy_array_element(controls.get(), index));
+    if (!control) continue;
+    ExaminedElement examined(ax, control.get());
+    if (!examined.hidden() && element_frame(ax, control.get(), frame)) return control;
+  }
+  return OwnedElement();
 }
 
 }  // namespace
@@ -196,6 +299,8 @@ void search_tree(ActuatorPlatform& platform, ElementRef root, SearchRun& run) {
   const std::size_t queue_limit = examinable > 0 ? static_cast<std::size_t>(examinable) : 1;
   OwnedElement first(ax, ax.retain_element(root));
   if (!first) return;
+  Rect window;
+  run.window_frame = element_frame(ax, root, &window) ? std::optional<Rect>(window) : std::nullopt;
   std::vector<OwnedElement> queue;
   queue.push_back(std::move(first));
   for (std::size_t next = 0; next < queue.size();) {
@@ -204,10 +309,23 @@ void search_tree(ActuatorPlatform& platform, ElementRef root, SearchRun& run) {
     OwnedElement current = std::move(queue[next++]);
     ++run.visited_count;
     ExaminedElement examined(ax, current.get());
+    // Nothing inside an element that is not shown is shown either.
+    if (examined.hidden()) continue;
     consider_best(ax, examined, run);
     consider_nearby(examined, run);
     append_children(ax, current.get(), queue, queue_limit);
   }
+}
+
+void prefer_titled_control(AccessibilityService& ax, SearchRun& run) {
+  if (!run.best.element) return;
+  Rect frame;
+  OwnedElement control = copy_shown_titled_control(ax, run.best.element.get(), &frame);
+  if (!control) return;
+  run.best.title_element = std::move(run.best.element);
+  run.best.element = std::move(control);
+  run.best.frame = frame;
+  run.best.distance = distance_to_centre(frame, run);
 }
 
 }  // namespace tapdeck

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "owned_ref.h"
@@ -16,18 +17,30 @@ inline constexpr double kNearbyMaxHeight = 140;
 inline constexpr double kNearbyMaxDistance = 260;
 inline constexpr std::size_t kNearbyMaxLabelUnits = 60;
 
-// The target text as the match test uses it.
+// The target text as the match test uses it, folded as a person reads it (fold_for_reading).
 struct SearchTarget {
   std::string text;
   std::u32string folded;
+  // For a target that names a text input: the words it says beside the control word ("search"
+  // of "search box"), tried against text-input elements too. Empty when there are none.
+  std::u32string input_words;
 };
 
-// The best element found so far, shared by every search of one run. Lower rank is better.
+// How an element's text meets the target: the text equals it, the text contains it, or the
+// text (as whole words) is contained in it. Lower is better.
+enum class MatchQuality : int { equal = 0, contains_target = 1, in_target = 2 };
+
+// The best element found so far, shared by every search of one run. Lower rank is better;
+// within a rank, better quality; then the shorter distance.
 struct best_match {
   OwnedElement element;
   Rect frame;
   double distance = std::numeric_limits<double>::infinity();
   int rank = INT_MAX;
+  MatchQuality quality = MatchQuality::in_target;
+  // The element whose text titles `element` (a label beside an entry); that label is then
+  // never chosen over the control it names.
+  OwnedElement title_element;
 };
 
 // Everything the searches of one smart action share: what is sought, from where, what was
@@ -41,6 +54,8 @@ struct SearchRun {
   int visited_count = 0;
   best_match best;
   nearby_labels nearby;
+  // The frame of the window being searched: an element wholly outside it is not on screen.
+  std::optional<Rect> window_frame;
 };
 
 // The element's frame when both its position and size can be read and it is wider and
@@ -51,5 +66,10 @@ bool element_frame(AccessibilityService& ax, ElementRef element, Rect* frame);
 // run.target best; also collects nearby labels. Stops when the run's budget is spent or its
 // deadline has passed, tested before each element.
 void search_tree(ActuatorPlatform& platform, ElementRef root, SearchRun& run);
+
+// When the best element is a label that titles a control (the label "Encoding:" of a combo
+// box named after its current item), the control becomes the best element: a person naming
+// the label means the control. Only a control that is shown and has a usable frame.
+void prefer_titled_control(AccessibilityService& ax, SearchRun& run);
 
 }  // namespace tapdeck

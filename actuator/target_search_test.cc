@@ -29,7 +29,7 @@ class SearchTreeTest : public SimActuatorTest {
   // One search of the window for `target`, the reference point being (x, y).
   SearchRun search(const std::string& target, double x, double y, int visited_before = 0) {
     SearchRun run;
-    run.target = SearchTarget{target, fold_case(target)};
+    run.target = read_search_target(target);
     run.wants_text_input = target_wants_text_input(target);
     run.x = x;
     run.y = y;
@@ -127,6 +127,222 @@ TEST_F(SearchTreeTest, TextInputTargetRanksFieldsFirst) {
   }
 }
 
+// One small window per case: which of its elements a person's words choose.
+TEST_F(SearchTreeTest, ChoosesTheElementAPersonMeans) {
+  struct Candidate {
+    const char* name;
+    std::string_view role;
+    std::string_view attribute;
+    std::string text;
+    Rect frame;
+  };
+  struct ChoiceCase {
+    const char* rule;
+    std::string target;
+    Point point;
+    std::vector<Candidate> elements;
+    const char* expected;
+  };
+  const ChoiceCase cases[] = {
+      {"an equal text beats a nearer one that is contained in the target",
+       "Don't Save",
+       {230, 25},
+       {{"dont", "AXButton", kAXTitle, "Don't Save", box(10, 10, 80, 30)},
+        {"cancel", "AXButton", kAXTitle, "Cancel", box(100, 10, 80, 30)},
+        {"save", "AXButton", kAXTitle, "Save", box(190, 10, 80, 30)}},
+       "dont"},
+      {"typographic apostrophe reads like the ASCII one",
+       "Don't Save",
+       {230, 25},
+       {{"message", "AXStaticText", kAXTitle, "Save changes to \u201cA\u201d?",
+         box(10, 50, 300, 20)},
+        {"dont", "AXButton", kAXTitle, "Don\u2019t Save", box(10, 10, 80, 30)},
+        {"save", "AXButton", kAXTitle, "Save", box(190, 10, 80, 30)}},
+       "dont"},
+      {"equal beats a nearer text that contains the target",
+       "+",
+       {20, 20},
+       {{"pi", "AXButton", kAXDescription, "Pi [Ctrl+P]", box(0, 0, 40, 40)},
+        {"plus", "AXButton", kAXTitle, "+", box(200, 0, 40, 40)}},
+       "plus"},
+      {"a key beats a nearer history row that contains it",
+       "7",
+       {20, 20},
+       {{"row", "AXStaticText", kAXTitle, "7+8", box(0, 0, 200, 40)},
+        {"seven", "AXButton", kAXTitle, "7", box(0, 300, 40, 40)}},
+       "seven"},
+      {"containing the target beats being contained in it",
+       "Save changes",
+       {20, 20},
+       {{"save", "AXButton", kAXTitle, "Save", box(0, 0, 40, 40)},
+        {"title", "AXStaticText", kAXTitle, "Save changes to the document?", box(0, 300, 300, 20)}},
+       "title"},
+      {"the shorter distance decides within equal quality",
+       "Clear",
+       {20, 20},
+       {{"far", "AXButton", kAXTitle, "Clear all", box(0, 300, 40, 40)},
+        {"near", "AXButton", kAXDescription, "Clear entry", box(0, 0, 40, 40)}},
+       "near"},
+      {"a described key equal to the target beats one whose text is in it",
+       "Clear all",
+       {20, 20},
+       {{"c", "AXButton", kAXDescription, "Clear", box(0, 0, 40, 40)},
+        {"ac", "AXButton", kAXDescription, "Clear all", box(0, 300, 40, 40)}},
+       "ac"},
+      {"a text inside the target counts only as whole words",
+       "Simple Mode",
+       {20, 20},
+       {{"mod", "AXButton", kAXTitle, "Mod", box(0, 0, 40, 40)}},
+       "none"},
+      {"Send message still matches Send when nothing better exists",
+       "Send message",
+       {20, 20},
+       {{"send", "AXButton", kAXTitle, "Send", box(300, 300, 40, 40)}},
+       "send"},
+      {"A1 does not match A",
+       "A1",
+       {20, 20},
+       {{"a", "AXButton", kAXTitle, "A", box(0, 0, 40, 40)}},
+       "none"},
+      {"white space runs, no-break spaces and the ends read as one space",
+       " Save\u00a0\u00a0as ",
+       {20, 20},
+       {{"save", "AXButton", kAXTitle, "Save", box(0, 0, 40, 40)},
+        {"save_as", "AXButton", kAXTitle, "Save  As\t", box(0, 300, 40, 40)}},
+       "save_as"},
+      {"the ellipsis reads as three dots",
+       "Save As...",
+       {20, 20},
+       {{"save", "AXButton", kAXTitle, "Save", box(0, 0, 40, 40)},
+        {"save_as", "AXMenuItem", kAXTitle, "Save As\u2026", box(0, 300, 40, 40)}},
+       "save_as"},
+      {"search box: the field's placeholder holds the words beside the keyword",
+       "search box",
+       {20, 20},
+       {{"button", "AXButton", kAXTitle, "Search", box(0, 0, 40, 40)},
+        {"field", "AXTextField", kAXPlaceholderValue, "Search products", box(0, 300, 200, 30)}},
+       "field"},
+      {"the placeholder named whole beats a nearer button named in part",
+       "Search products",
+       {20, 20},
+       {{"button", "AXButton", kAXTitle, "Search", box(0, 0, 40, 40)},
+        {"field", "AXTextField", kAXPlaceholderValue, "Search products", box(0, 300, 200, 30)}},
+       "field"},
+      {"search box: a field with placeholder Search over a button under the point",
+       "search box",
+       {20, 20},
+       {{"button", "AXButton", kAXTitle, "Search", box(0, 0, 40, 40)},
+        {"field", "AXSearchField", kAXPlaceholderValue, "Search", box(900, 700, 80, 20)}},
+       "field"},
+      {"an article before the keyword's words is left out",
+       "the email input",
+       {20, 20},
+       {{"name", "AXTextField", kAXPlaceholderValue, "Name", box(0, 0, 200, 30)},
+        {"email", "AXTextField", kAXPlaceholderValue, "Email address", box(0, 300, 200, 30)}},
+       "email"},
+      {"a target that is only a keyword takes the nearest field",
+       "text field",
+       {20, 20},
+       {{"far", "AXTextField", kAXPlaceholderValue, "Email", box(0, 300, 200, 30)},
+        {"near", "AXTextField", kAXPlaceholderValue, "Name", box(0, 0, 200, 30)}},
+       "near"},
+      {"Chinese search box",
+       "搜索框",
+       {20, 20},
+       {{"button", "AXButton", kAXTitle, "搜索", box(0, 0, 40, 40)},
+        {"field", "AXTextField", kAXPlaceholderValue, "搜索商品", box(0, 300, 200, 30)}},
+       "field"},
+      {"an element wholly outside the window is not on screen",
+       "Apply",
+       {20, 20},
+       {{"outside", "AXButton", kAXTitle, "Apply", box(1000, 0, 40, 40)},
+        {"inside", "AXButton", kAXTitle, "Apply", box(900, 700, 200, 200)}},
+       "inside"},
+  };
+  for (const ChoiceCase& c : cases) {
+    window = desk().add_window(app, "Case", box(0, 0, 1000, 800));
+    std::vector<std::pair<int, std::string>> names;
+    for (const Candidate& candidate : c.elements) {
+      const int element = desk().add(window, candidate.role, "", candidate.frame);
+      desk().set_text(element, candidate.attribute, candidate.text);
+      names.emplace_back(element, candidate.name);
+    }
+    const int got = chosen(search(c.target, c.point.x, c.point.y));
+    std::string name = "none";
+    for (const auto& [element, known] : names) {
+      if (element == got) name = known;
+    }
+    EXPECT_EQ(name, c.expected) << c.rule;
+  }
+}
+
+TEST_F(SearchTreeTest, HiddenElementsAndWhatTheyHoldAreNeitherChosenNorNearby) {
+  const int menu = desk().add(window, "AXMenu", "", box(0, 0, 200, 100));
+  const int item = desk().add(menu, "AXMenuItem", "Simple", box(0, 0, 200, 20));
+  const int hidden_button = desk().add(window, "AXButton", "Simple", box(0, 30, 40, 20));
+  const int shown = desk().add(window, "AXStaticText", "Simple mode", box(600, 600, 90, 20));
+  desk().set_hidden(menu, true);
+  desk().set_hidden(hidden_button, true);
+  const SearchRun run = search("Simple", 10, 10);
+  EXPECT_EQ(chosen(run), shown);
+  EXPECT_EQ(nearby(run), std::vector<std::string>{});
+  EXPECT_EQ(examined(item), 0) << "the inside of a hidden menu is not walked";
+  AccessibilityService& ax = sim.sim_accessibility;
+  OwnedElement system_wide(ax, ax.create_system_wide_element());
+  OwnedElement hit(ax, ax.copy_element_at_position(system_wide.get(), 10, 10));
+  EXPECT_EQ(sim.sim_accessibility.element_of(hit.get()), window) << "nor hit";
+
+  desk().set_hidden(menu, false);
+  EXPECT_EQ(chosen(search("Simple", 10, 10)), item);
+}
+
+TEST_F(SearchTreeTest, NearbyLabelsThatReadAlikeAreOne) {
+  desk().add(window, "AXButton", "Don\u2019t Save", box(0, 0, 40, 20));
+  desk().add(window, "AXButton", "don't  save ", box(100, 0, 40, 20));
+  desk().add(window, "AXButton", "Save", box(0, 100, 40, 20));
+  EXPECT_EQ(nearby(search("zzz", 20, 10)),
+            (std::vector<std::string>{"Don\u2019t Save@0", "Save@100"}));
+}
+
+// An entry without a name of its own, titled by the label beside it.
+TEST_F(SearchTreeTest, LabelledControlIsChosenForItsLabelsText) {
+  for (const bool label_first : {true, false}) {
+    window = desk().add_window(app, "Form", box(0, 0, 1000, 800));
+    int label = kSimNoElement;
+    if (label_first) label = desk().add(window, "AXStaticText", "Name:", box(0, 0, 60, 20));
+    const int entry = desk().add(window, "AXTextField", "", box(300, 0, 200, 20));
+    if (!label_first) label = desk().add(window, "AXStaticText", "Name:", box(0, 0, 60, 20));
+    desk().set_attribute(entry, kAXTitleUIElement, SimAttribute{true, SimValue::of_element(label)});
+    desk().set_text(entry, kAXPlaceholderValue, "Jane Doe");
+    EXPECT_EQ(chosen(search("Name", 10, 10)), entry) << label_first;
+    EXPECT_EQ(chosen(search("name input", 10, 10)), entry) << label_first;
+    const SearchRun run = search("zzz", 10, 10);
+    EXPECT_EQ(nearby(run), (std::vector<std::string>{"Name:@20"})) << label_first;
+  }
+}
+
+// A combo box named after its current item, titled by the label beside it.
+TEST_F(SearchTreeTest, LabelThatTitlesAShownControlGivesWayToIt) {
+  const int label = desk().add(window, "AXStaticText", "Encoding:", box(0, 0, 60, 20));
+  const int combo = desk().add(window, "AXComboBox", "Default (UTF-8)", box(300, 0, 200, 20));
+  const int hidden = desk().add(window, "AXComboBox", "", box(300, 40, 200, 20));
+  desk().set_hidden(hidden, true);
+  for (const std::vector<int>& titled :
+       {std::vector<int>{kSimNotElementMember, hidden, combo}, std::vector<int>{hidden}}) {
+    desk().set_attribute(label, kAXServesAsTitleForUIElements,
+                         SimAttribute{true, SimValue::array(titled)});
+    SearchRun run = search("Encoding", 10, 10);
+    EXPECT_EQ(chosen(run), label);
+    prefer_titled_control(sim.sim_accessibility, run);
+    const int expected = titled.back() == combo ? combo : label;
+    EXPECT_EQ(chosen(run), expected);
+    if (expected == combo) {
+      EXPECT_EQ(run.best.frame.origin.x, 300);
+      EXPECT_DOUBLE_EQ(run.best.distance, 390);
+    }
+  }
+}
+
 TEST_F(SearchTreeTest, WithoutKeywordFieldsCountOnlyWhenTheyMatch) {
   desk().add(window, "AXTextField", "", box(0, 0, 40, 20));
   EXPECT_EQ(chosen(search("Name", 10, 10)), kSimNoElement);
@@ -148,6 +364,7 @@ TEST_F(SearchTreeTest, EqualRankAndDistanceKeepTheFirstInBreadthFirstOrder) {
 }
 
 TEST_F(SearchTreeTest, ChosenElementHasNoDistanceLimitButNeedsAUsableFrame) {
+  window = desk().add_window(app, "Wide", box(0, 0, 6000, 6000));
   const int far = desk().add(window, "AXButton", "Apply", box(5000, 5000, 40, 20));
   const SearchRun run = search("Apply", 0, 0);
   EXPECT_EQ(chosen(run), far);
@@ -260,7 +477,7 @@ TEST_F(SearchTreeTest, DeadlineIsTestedBeforeEachElementOnly) {
   EXPECT_EQ(run.visited_count, 2);
 
   SearchRun late;
-  late.target = SearchTarget{"OK", fold_case("OK")};
+  late.target = read_search_target("OK");
   late.deadline_ms = sim.clock.milliseconds() - 0.001;
   OwnedElement root(sim.sim_accessibility, sim.sim_accessibility.copy_reference_to(window));
   search_tree(sim, root.get(), late);

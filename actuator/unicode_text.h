@@ -29,4 +29,19 @@ bool contains_folded(const std::u32string& haystack, const std::u32string& needl
 // Case-insensitive equality of two UTF-8 texts.
 bool equal_ignoring_case(std::string_view a, std::string_view b);
 
+// `utf8` as a person reads it, case-folded: typographic apostrophes and quotes
+// as their ASCII forms, the ellipsis as three dots, every run of white space
+// (no-break spaces included) as one space, none at either end, and no colon at
+// the end (a label "Name:" reads as "Name").
+std::u32string fold_for_reading(std::string_view utf8);
+
+// Equality of two texts as a person reads them (fold_for_reading).
+bool equal_as_read(std::string_view a, std::string_view b);
+
+// True when `needle` occurs in `haystack` as whole words: neither of its ends
+// splits a word of a script written with spaces ("Send" in "Send message",
+// not "Mod" in "Simple Mode"). Texts of scripts without spaces (Chinese,
+// Japanese, Thai) have no such ends. An empty needle occurs nowhere.
+bool contains_words(const std::u32string& haystack, const std::u32string& needle);
+
 }  // namespace tapdeck

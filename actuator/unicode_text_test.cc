@@ -48,5 +48,48 @@ TEST(CaseFoldingTest, ComparesBeyondAscii) {
   EXPECT_FALSE(contains_folded(fold_case("anything"), fold_case("")));
 }
 
+TEST(ReadingFoldTest, TextsReadAlikeCompareEqual) {
+  struct ReadCase {
+    const char* a;
+    const char* b;
+    bool equal;
+  };
+  const ReadCase cases[] = {
+      {"Don\u2019t Save", "don't save", true},
+      {"\u201cQuoted\u201d", "\"quoted\"", true},
+      {"Save As\u2026", "save as...", true},
+      {" Save\u00a0\u00a0as\t", "Save as", true},
+      {"Name:", "name", true},
+      {"Name :", "Name", true},
+      {"Save", "Save as", false},
+      {"Save as", "Saveas", false},
+      {"e", "\u00e9", false},
+  };
+  for (const ReadCase& c : cases) EXPECT_EQ(equal_as_read(c.a, c.b), c.equal) << c.a;
+}
+
+TEST(ReadingFoldTest, ContainsWordsKeepsWordsWhole) {
+  struct WordsCase {
+    const char* haystack;
+    const char* needle;
+    bool found;
+  };
+  const WordsCase cases[] = {
+      {"send message", "send", true},
+      {"simple mode", "mod", false},
+      {"simple mode", "mode", true},
+      {"pi [ctrl+p]", "+", true},
+      {"7+8", "7", true},
+      {"搜索框", "搜索", true},
+      {"résumé", "sum", false},
+      {"a mod mode", "mod", true},
+      {"anything", "", false},
+  };
+  for (const WordsCase& c : cases) {
+    EXPECT_EQ(contains_words(fold_case(c.haystack), fold_case(c.needle)), c.found)
+        << c.haystack << " / " << c.needle;
+  }
+}
+
 }  // namespace
 }  // namespace tapdeck

@@ -27,6 +27,7 @@ struct AtspiAccessibility::Value {
   std::vector<NodeRef> items;
   Point point;
   Size size;
+  bool flag = false;
 };
 
 namespace {
@@ -55,7 +56,9 @@ std::optional<AtspiAccessibility::Value> maybe_string(std::optional<std::string>
   return string_value(std::move(*text));
 }
 
-bool is_root(const NodeData& node) { return node.path == atspi::kRootPath; }
+bool is_root(const NodeData& node) {
+  return node.path == atspi::kRootPath;
+}
 
 }  // namespace
 
@@ -110,8 +113,7 @@ auto AtspiAccessibility::read_attribute(const Element& element, std::string_view
   return read_node_attribute(element.node, name);
 }
 
-auto AtspiAccessibility::read_system_wide_attribute(std::string_view name)
-    -> std::optional<Value> {
+auto AtspiAccessibility::read_system_wide_attribute(std::string_view name) -> std::optional<Value> {
   if (name == kAXFocusedUIElement) return maybe_element(desktop_->focused_element());
   if (name == kAXFocusedApplication) return maybe_element(desktop_->focused_application());
   return std::nullopt;
@@ -129,15 +131,44 @@ auto AtspiAccessibility::read_node_attribute(NodeRef node, std::string_view name
   }
   if (name == kAXChildren) return read_children(node);
   if (name == kAXPosition || name == kAXSize) return read_geometry(node, name);
+  if (name == kAXHidden) return read_hidden(node);
+  if (name == kAXTitleUIElement) return read_title_element(node);
+  if (name == kAXServesAsTitleForUIElements) return read_titled_elements(node);
   return std::nullopt;
+}
+
+auto AtspiAccessibility::read_hidden(NodeRef node) -> std::optional<Value> {
+  const std::optional<bool> on_screen = atspi::read_on_screen(*node.app, *node.node);
+  if (!on_screen) return std::nullopt;
+  Value value;
+  value.kind = ValueKind::boolean;
+  value.flag = !*on_screen;
+  return value;
+}
+
+auto AtspiAccessibility::read_titled_elements(NodeRef node) -> std::optional<Value> {
+  AtspiApp& app = *node.app;
+  const std::optional<std::vector<std::string>> paths = atspi::read_label_for(app, *node.node);
+  if (!paths) return std::nullopt;
+  Value value;
+  value.kind = ValueKind::array;
+  for (const std::string& path : *paths) value.items.push_back(NodeRef{&app, &app.node(path)});
+  return value;
+}
+
+auto AtspiAccessibility::read_title_element(NodeRef node) -> std::optional<Value> {
+  AtspiApp& app = *node.app;
+  const std::optional<std::string> label = atspi::read_labelled_by(app, *node.node);
+  if (!label) return std::nullopt;
+  return element_value(NodeRef{&app, &app.node(*label)});
 }
 
 auto AtspiAccessibility::read_role(NodeRef node) -> std::optional<Value> {
   AtspiApp& app = *node.app;
   const std::optional<std::uint32_t> role = atspi::read_role(app, *node.node);
   if (!role) return std::nullopt;
-  const bool top_level = !is_root(*node.node) &&
-                         atspi::read_parent(app, *node.node) == std::string(atspi::kRootPath);
+  const bool top_level =
+      !is_root(*node.node) && atspi::read_parent(app, *node.node) == std::string(atspi::kRootPath);
   // Only text needs its states: they tell a one-line entry from a text view.
   const atspi::StateBits states =
       *role == ATSPI_ROLE_TEXT ? atspi::read_states(app, *node.node).value_or(0) : 0;
@@ -257,6 +288,12 @@ bool AtspiAccessibility::point_value(ValueRef value, Point* point) {
 bool AtspiAccessibility::size_value(ValueRef value, Size* size) {
   if (value_kind(value) != ValueKind::size) return false;
   *size = reinterpret_cast<const Value*>(value)->size;
+  return true;
+}
+
+bool AtspiAccessibility::boolean_value(ValueRef value, bool* flag) {
+  if (value_kind(value) != ValueKind::boolean) return false;
+  *flag = reinterpret_cast<const Value*>(value)->flag;
   return true;
 }
 

@@ -34,6 +34,7 @@ class AtspiAccessibility : public AccessibilityService {
   ElementRef copy_array_element(ValueRef value, std::size_t index) override;
   bool point_value(ValueRef value, Point* point) override;
   bool size_value(ValueRef value, Size* size) override;
+  bool boolean_value(ValueRef value, bool* flag) override;
   bool elements_equal(ElementRef a, ElementRef b) override;
   ElementRef retain_element(ElementRef element) override;
   void release_element(ElementRef element) override;
@@ -58,6 +59,9 @@ class AtspiAccessibility : public AccessibilityService {
   std::optional<Value> read_relative(atspi::NodeRef node, std::string_view name);
   std::optional<Value> read_children(atspi::NodeRef node);
   std::optional<Value> read_geometry(atspi::NodeRef node, std::string_view name);
+  std::optional<Value> read_hidden(atspi::NodeRef node);
+  std::optional<Value> read_title_element(atspi::NodeRef node);
+  std::optional<Value> read_titled_elements(atspi::NodeRef node);
 
   bool connect_tried_ = false;
   int timeout_ms_ = 300;

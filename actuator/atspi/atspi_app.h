@@ -41,9 +41,10 @@ struct NodeData {
   std::optional<std::vector<std::string>> interfaces;
   std::optional<std::string> parent;  // path; "" when the parent lies outside the application
   std::optional<std::vector<std::string>> children;  // paths
-  std::optional<std::optional<Extents>> extents;  // as the application reports them
+  std::optional<std::optional<Extents>> extents;     // as the application reports them
   std::optional<std::optional<std::string>> text;
   std::optional<std::optional<std::string>> placeholder;
+  std::optional<std::optional<std::string>> labelled_by;  // path of the element that labels it
   unsigned epoch = 0;
 
   PendingReply extents_reply;
@@ -74,6 +75,7 @@ class AtspiApp {
   // widgets after their class.
   bool window_relative() const { return gtk4_; }
   bool names_unnamed_by_class() const { return gtk4_; }
+  bool shows_only_visible_state() const { return gtk4_; }
 
   NodeData& node(const std::string& path);
   // What the application told us before the current epoch may be out of date

@@ -41,6 +41,43 @@ std::optional<std::string> read_placeholder_attribute(DBusMessage* reply) {
   return found->second;
 }
 
+// Controls that take their name from a label beside them.
+bool labelled_control(std::uint32_t role) {
+  switch (role) {
+    case ATSPI_ROLE_ENTRY:
+    case ATSPI_ROLE_PASSWORD_TEXT:
+    case ATSPI_ROLE_TEXT:
+    case ATSPI_ROLE_EDITBAR:
+    case ATSPI_ROLE_COMBO_BOX:
+    case ATSPI_ROLE_SPIN_BUTTON:
+    case ATSPI_ROLE_SLIDER:
+    case ATSPI_ROLE_CHECK_BOX:
+    case ATSPI_ROLE_RADIO_BUTTON:
+    case ATSPI_ROLE_TOGGLE_BUTTON:
+    case ATSPI_ROLE_PUSH_BUTTON:
+    case ATSPI_ROLE_LIST_BOX:
+    case ATSPI_ROLE_PROGRESS_BAR:
+    case ATSPI_ROLE_LEVEL_BAR:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The paths of the targets, inside the application, of the element's relations of one type.
+std::optional<std::vector<std::string>> read_relation(AtspiApp& app, NodeData& node,
+                                                      std::uint32_t relation) {
+  Message reply = ask_accessible(app, node, "GetRelationSet");
+  const auto targets = read_relation_targets_reply(reply.get(), relation);
+  if (!targets) return std::nullopt;
+  std::vector<std::string> paths;
+  for (const ObjectRef& target : *targets) {
+    std::string path = app.path_in_app(target);
+    if (!path.empty()) paths.push_back(std::move(path));
+  }
+  return paths;
+}
+
 bool editable_text_field(AtspiApp& app, NodeData& node) {
   return has_interface(app, node, kEditableTextInterface) &&
          read_role(app, node) != ATSPI_ROLE_PASSWORD_TEXT;
@@ -150,6 +187,30 @@ std::optional<std::string> read_placeholder(AtspiApp& app, NodeData& node) {
         read_placeholder_attribute, node.placeholder);
   }
   return *node.placeholder;
+}
+
+std::optional<bool> read_on_screen(AtspiApp& app, NodeData& node) {
+  const std::optional<StateBits> states = read_states(app, node);
+  if (!states) return std::nullopt;
+  return has_state(*states,
+                   app.shows_only_visible_state() ? ATSPI_STATE_VISIBLE : ATSPI_STATE_SHOWING);
+}
+
+// Relations are kept across epochs: a label does not move to another control.
+std::optional<std::string> read_labelled_by(AtspiApp& app, NodeData& node) {
+  if (!node.labelled_by) {
+    const std::optional<std::uint32_t> role = read_role(app, node);
+    if (!role) return std::nullopt;
+    node.labelled_by = std::optional<std::string>();
+    if (!labelled_control(*role)) return std::nullopt;
+    const auto labels = read_relation(app, node, ATSPI_RELATION_LABELLED_BY);
+    if (labels && !labels->empty()) node.labelled_by = labels->front();
+  }
+  return *node.labelled_by;
+}
+
+std::optional<std::vector<std::string>> read_label_for(AtspiApp& app, NodeData& node) {
+  return read_relation(app, node, ATSPI_RELATION_LABEL_FOR);
 }
 
 }  // namespace tapdeck::atspi

@@ -31,5 +31,13 @@ std::optional<Extents> read_extents(AtspiApp& app, NodeData& node);
 std::optional<std::string> read_editable_text(AtspiApp& app, NodeData& node);
 // The placeholder-text object attribute of an editable text widget.
 std::optional<std::string> read_placeholder(AtspiApp& app, NodeData& node);
+// Whether the element is on screen by its states: SHOWING, or VISIBLE where the toolkit sets
+// only that (GTK 4). Nothing when the states cannot be read.
+std::optional<bool> read_on_screen(AtspiApp& app, NodeData& node);
+// The path of the element that labels a control (its LABELLED_BY relation), asked only of
+// controls that a label can name; nothing for others.
+std::optional<std::string> read_labelled_by(AtspiApp& app, NodeData& node);
+// The paths of the elements that this one labels (its LABEL_FOR relation).
+std::optional<std::vector<std::string>> read_label_for(AtspiApp& app, NodeData& node);
 
 }  // namespace tapdeck::atspi

@@ -149,6 +149,14 @@ CacheItem read_cache_item(DBusMessageIter* entry) {
   return item;
 }
 
+// One (ua(so)) relation at `iter`: its type and targets.
+std::pair<std::uint32_t, std::vector<ObjectRef>> read_relation(DBusMessageIter* iter) {
+  DBusMessageIter fields;
+  dbus_message_iter_recurse(iter, &fields);
+  const std::uint32_t type = take(&fields, read_basic<dbus_uint32_t>);
+  return {type, read_array(&fields, DBUS_TYPE_STRUCT, read_object)};
+}
+
 // Reads a whole reply with `read` when its signature is exactly `signature`.
 template <typename Read>
 std::optional<ReadResult<Read>> read_reply(DBusMessage* reply, const char* signature, Read read) {
@@ -312,6 +320,18 @@ std::optional<std::map<std::string, std::string>> read_string_properties(DBusMes
 std::optional<std::vector<CacheItem>> read_cache_items(DBusMessage* reply) {
   return read_reply(reply, "a((so)(so)(so)iiassusau)", [](DBusMessageIter* iter) {
     return read_array(iter, DBUS_TYPE_STRUCT, read_cache_item);
+  });
+}
+
+std::optional<std::vector<ObjectRef>> read_relation_targets_reply(DBusMessage* reply,
+                                                                  std::uint32_t relation) {
+  return read_reply(reply, "a(ua(so))", [relation](DBusMessageIter* iter) {
+    std::vector<ObjectRef> targets;
+    for (auto& [type, objects] : read_array(iter, DBUS_TYPE_STRUCT, read_relation)) {
+      if (type != relation) continue;
+      targets.insert(targets.end(), objects.begin(), objects.end());
+    }
+    return targets;
   });
 }
 

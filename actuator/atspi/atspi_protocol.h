@@ -94,5 +94,8 @@ std::optional<std::map<std::string, std::string>> read_string_map_reply(DBusMess
 // The string members of a Properties.GetAll reply.
 std::optional<std::map<std::string, std::string>> read_string_properties(DBusMessage* reply);
 std::optional<std::vector<CacheItem>> read_cache_items(DBusMessage* reply);
+// The targets of the relations of type `relation` in a GetRelationSet reply.
+std::optional<std::vector<ObjectRef>> read_relation_targets_reply(DBusMessage* reply,
+                                                                  std::uint32_t relation);
 
 }  // namespace tapdeck::atspi

@@ -113,7 +113,8 @@ std::string_view ax_role_for(std::uint32_t role, StateBits states, bool top_leve
 }
 
 bool is_class_name_placeholder(std::string_view name) {
-  if (name.size() < 4 || name.substr(0, 3) != "Gtk") return false;
+  // GTK's own widgets and libadwaita's (AdwGizmo).
+  if (name.size() < 4 || (name.substr(0, 3) != "Gtk" && name.substr(0, 3) != "Adw")) return false;
   if (!std::isupper(static_cast<unsigned char>(name[3]))) return false;
   for (const char c : name) {
     if (!std::isalnum(static_cast<unsigned char>(c))) return false;

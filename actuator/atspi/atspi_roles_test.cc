@@ -41,11 +41,11 @@ TEST(AtspiRoles, MapsToolkitRolesToTheAxVocabulary) {
 }
 
 TEST(AtspiRoles, RecognisesGtk4ClassNamePlaceholders) {
-  for (const char* name : {"GtkEntry", "GtkTextView", "GtkComboBoxText", "GtkLabel2"}) {
+  for (const char* name : {"GtkEntry", "GtkTextView", "GtkComboBoxText", "GtkLabel2", "AdwGizmo"}) {
     EXPECT_TRUE(is_class_name_placeholder(name)) << name;
   }
   for (const char* name : {"", "Gtk", "Gtkentry", "GtkEntry field", "OK", "MyGtkEntry",
-                           "Gtk-Entry"}) {
+                           "Gtk-Entry", "Adw"}) {
     EXPECT_FALSE(is_class_name_placeholder(name)) << name;
   }
 }

@@ -100,6 +100,13 @@ bool SimAccessibilityService::size_value(ValueRef value, Size* size) {
   return true;
 }
 
+bool SimAccessibilityService::boolean_value(ValueRef value, bool* flag) {
+  const SimValue* held = lookup(value);
+  if (held == nullptr || held->kind != ValueKind::boolean) return false;
+  *flag = held->flag;
+  return true;
+}
+
 bool SimAccessibilityService::elements_equal(ElementRef a, ElementRef b) {
   const int first = checked_element(a);
   return first != kSimNoElement && first == checked_element(b);

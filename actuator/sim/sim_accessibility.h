@@ -59,6 +59,7 @@ class SimAccessibilityService : public AccessibilityService {
   ElementRef copy_array_element(ValueRef value, std::size_t index) override;
   bool point_value(ValueRef value, Point* point) override;
   bool size_value(ValueRef value, Size* size) override;
+  bool boolean_value(ValueRef value, bool* flag) override;
   bool elements_equal(ElementRef a, ElementRef b) override;
   ElementRef retain_element(ElementRef element) override;
   void release_element(ElementRef element) override;

@@ -52,6 +52,13 @@ SimValue SimValue::of_size(double width, double height) {
   return value;
 }
 
+SimValue SimValue::of_boolean(bool flag) {
+  SimValue value;
+  value.kind = ValueKind::boolean;
+  value.flag = flag;
+  return value;
+}
+
 SimValue SimValue::number() {
   return SimValue{};
 }
@@ -124,6 +131,7 @@ std::optional<SimValue> SimDesktop::derived(int element, std::string_view name) 
   if (name == kAXParent) return element_or_nothing(node.parent);
   if (name == kAXChildren) return SimValue::array(node.children);
   if (name == kAXWindow) return enclosing_window(element);
+  if (name == kAXHidden) return SimValue::of_boolean(node.hidden);
   if (name == kAXPosition && node.frame) {
     return SimValue::of_point(node.frame->origin.x, node.frame->origin.y);
   }
@@ -151,6 +159,7 @@ int SimDesktop::element_at(Point point) const {
 
 int SimDesktop::deepest_at(int element, Point point) const {
   const SimNode& node = nodes_.at(element);
+  if (node.hidden) return kSimNoElement;
   if (node.frame && !contains(*node.frame, point)) return kSimNoElement;
   for (auto child = node.children.rbegin(); child != node.children.rend(); ++child) {
     const int found = deepest_at(*child, point);

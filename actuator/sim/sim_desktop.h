@@ -28,12 +28,14 @@ struct SimValue {
   std::vector<int> elements;
   Point point;
   Size size;
+  bool flag = false;
 
   static SimValue string(std::string text);
   static SimValue of_element(int element);
   static SimValue array(std::vector<int> elements);
   static SimValue of_point(double x, double y);
   static SimValue of_size(double width, double height);
+  static SimValue of_boolean(bool flag);
   // A value of a kind the logic does not use (a number, a boolean).
   static SimValue number();
 };
@@ -53,6 +55,8 @@ struct SimNode {
   int parent = kSimNoElement;
   std::vector<int> children;
   std::optional<Rect> frame;
+  // Not shown on screen (AXHidden): never hit, and neither are its descendants.
+  bool hidden = false;
   // Virtual time every request on this element takes (a slow application).
   std::uint64_t request_cost_us = 0;
   // Explicit attributes; they override the ones derived from the tree and the frame.
@@ -80,6 +84,7 @@ class SimDesktop {
   void set_text(int element, std::string_view attribute, std::string_view text);
   void set_attribute(int element, std::string_view attribute, SimAttribute attribute_value);
   void set_frame(int element, std::optional<Rect> frame);
+  void set_hidden(int element, bool hidden) { nodes_.at(element).hidden = hidden; }
   void set_request_cost(int element, std::uint64_t microseconds) {
     nodes_.at(element).request_cost_us = microseconds;
   }
