@@ -38,7 +38,8 @@ class X11Display {
   bool sync_ok();
 
   // Sends what is queued without waiting for an answer: a server that is
-  // only frozen still gets it when it resumes.
+  // only slow may still read it (one that resumes after tapdeck has ended
+  // drops it with the connection; the next run releases what is left).
   void flush();
 
  private:

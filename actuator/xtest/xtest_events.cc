@@ -113,7 +113,7 @@ bool XTestEvents::wait_until_handled() {
 }
 
 // The server died or froze: what is held is released without waiting (a
-// frozen server still gets it when it resumes), and the signals deferred
+// server that is only slow may still read it), and the signals deferred
 // meanwhile are let through.
 void XTestEvents::give_up() {
   release_held_keys();
