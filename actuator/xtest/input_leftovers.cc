@@ -40,13 +40,16 @@ void release_buttons_in(Display* display, const XButtonState& buttons) {
   }
 }
 
-void release_held_by(Display* display, XID device_id) {
+void release_held_by(X11Display& x11, XID device_id) {
+  Display* display = x11.get();
   XDevice* device = XOpenDevice(display, device_id);
   if (device == nullptr) return;
-  if (XDeviceState* state = XQueryDeviceState(display, device)) {
+  XDeviceState* state = x11.broken() ? nullptr : XQueryDeviceState(display, device);
+  if (state != nullptr) {
     const char* cursor = reinterpret_cast<const char*>(state->data);
     for (int i = 0; i < state->num_classes; ++i) {
       const auto* input_class = reinterpret_cast<const XInputClass*>(cursor);
+      if (x11.broken()) break;
       if (input_class->c_class == KeyClass) {
         release_keys_in(display, *reinterpret_cast<const XKeyState*>(input_class));
       } else if (input_class->c_class == ButtonClass) {
@@ -56,7 +59,13 @@ void release_held_by(Display* display, XID device_id) {
     }
     XFreeDeviceState(state);
   }
-  XCloseDevice(display, device);
+  // Closing sends a request, which a broken connection no longer takes; the
+  // device record is one block.
+  if (x11.broken()) {
+    XFree(device);
+  } else {
+    XCloseDevice(display, device);
+  }
 }
 
 }  // namespace
@@ -96,15 +105,16 @@ std::optional<KeyCode> find_stale_spare_keycode(const KeyboardMapping& mapping) 
 
 // The core devices' XTest slaves carry what XTestFake* posts; they are
 // found by the names the X server gives them.
-void release_xtest_leftovers(Display* display) {
+void release_xtest_leftovers(X11Display& x11) {
+  Display* display = x11.get();
   int count = 0;
   XDeviceInfo* devices = XListInputDevices(display, &count);
   if (devices == nullptr) return;
-  for (int i = 0; i < count; ++i) {
+  for (int i = 0; i < count && !x11.broken(); ++i) {
     const char* name = devices[i].name != nullptr ? devices[i].name : "";
     if (std::strcmp(name, "Virtual core XTEST keyboard") == 0 ||
         std::strcmp(name, "Virtual core XTEST pointer") == 0) {
-      release_held_by(display, devices[i].id);
+      release_held_by(x11, devices[i].id);
     }
   }
   XFreeDeviceList(devices);

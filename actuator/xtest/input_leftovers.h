@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "xtest/x11_display.h"
+
 namespace tapdeck {
 
 // The core keyboard mapping: `per_keycode` keysyms for each key code from
@@ -38,6 +40,6 @@ std::optional<KeyCode> find_stale_spare_keycode(const KeyboardMapping& mapping);
 // Releases every key and button that the XTest devices still hold (a run
 // killed mid-action leaves them down). Keys that a real keyboard holds are
 // not touched: they belong to other devices.
-void release_xtest_leftovers(Display* display);
+void release_xtest_leftovers(X11Display& display);
 
 }  // namespace tapdeck

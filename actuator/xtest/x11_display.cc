@@ -27,8 +27,10 @@ int ignore_io_error(Display*) {
   return 0;
 }
 
-// A display abandoned because its server stopped answering: closing it would
-// wait for the server. It stays reachable here until the process ends.
+// A display abandoned because its server was lost: closing it would wait
+// for a frozen server, and after a broken connection Xlib complains on
+// standard error about the requests that closing sends. It stays reachable
+// here until the process ends, which closes the socket.
 Display* abandoned_display = nullptr;
 
 bool has_xtest(Display* display) {
@@ -67,7 +69,7 @@ std::unique_ptr<X11Display> X11Display::open() {
 }
 
 X11Display::~X11Display() {
-  if (lost_ && !broken_) {
+  if (lost_) {
     flush();
     abandoned_display = display_;
     return;

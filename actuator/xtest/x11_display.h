@@ -31,6 +31,10 @@ class X11Display {
 
   // True once the connection broke or the server did not answer within the bound.
   bool lost() const { return lost_; }
+  // True once the connection broke. Xlib then takes no request any more (it
+  // hands its callers a null request, which XTest's calls do not expect), so
+  // nothing may be sent.
+  bool broken() const { return broken_; }
 
   // Waits, at most kServerAnswerBoundMs, for the server to process every
   // request sent so far. False when one of them failed since the previous

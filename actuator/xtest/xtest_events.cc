@@ -52,7 +52,8 @@ std::optional<int> x_coordinate(double value) {
 }
 
 XTestEvents::XTestEvents(std::unique_ptr<X11Display> display) : display_(std::move(display)) {
-  release_xtest_leftovers(display_->get());
+  release_xtest_leftovers(*display_);
+  if (display_->lost()) return;
   if (std::optional<KeyCode> stale =
           find_stale_spare_keycode(read_keyboard_mapping(display_->get()))) {
     clear_keycode(*stale);
@@ -70,6 +71,7 @@ XTestEvents::~XTestEvents() {
 bool XTestEvents::can_type(KeySym keysym) {
   if (keysym == NoSymbol || display_->lost()) return false;
   if (XKeysymToKeycode(display_->get(), keysym) != 0) return true;
+  if (display_->lost()) return false;
   return lent_keycode_.has_value() ||
          find_spare_keycode(read_keyboard_mapping(display_->get())).has_value();
 }
@@ -80,9 +82,9 @@ bool XTestEvents::can_type(KeySym keysym) {
 bool XTestEvents::press_key(KeySym keysym, const std::vector<KeySym>& modifiers) {
   if (display_->lost()) return false;
   std::optional<std::vector<KeyCode>> modifier_codes = modifier_keycodes(modifiers);
-  if (!modifier_codes) return false;
+  if (!modifier_codes || display_->lost()) return false;
   KeyCode keycode = keycode_for_press(keysym);
-  if (keycode == 0) return false;
+  if (keycode == 0 || display_->lost()) return false;
   pressed_keysym_ = keysym;
   pressed_keycode_ = keycode;
   for (KeyCode code : *modifier_codes) {
@@ -96,6 +98,7 @@ std::optional<std::vector<KeyCode>> XTestEvents::modifier_keycodes(
     const std::vector<KeySym>& modifiers) {
   std::vector<KeyCode> codes;
   for (KeySym modifier : modifiers) {
+    if (display_->lost()) return std::nullopt;
     KeyCode keycode = XKeysymToKeycode(display_->get(), modifier);
     if (keycode == 0 || !is_modifier_key(display_->get(), keycode)) return std::nullopt;
     codes.push_back(keycode);
@@ -124,8 +127,9 @@ void XTestEvents::give_up() {
 }
 
 bool XTestEvents::release_key(KeySym keysym) {
-  KeyCode keycode =
-      keysym == pressed_keysym_ ? pressed_keycode_ : XKeysymToKeycode(display_->get(), keysym);
+  KeyCode keycode = keysym == pressed_keysym_ || display_->lost()
+                        ? pressed_keycode_
+                        : XKeysymToKeycode(display_->get(), keysym);
   if (keycode != 0 && holds(held_keys_, keycode)) fake_key(keycode, false);
   release_held_keys();
   bool handled = wait_until_handled();
@@ -140,6 +144,7 @@ bool XTestEvents::release_key(KeySym keysym) {
 }
 
 bool XTestEvents::move_pointer(int x, int y) {
+  if (display_->lost()) return false;
   XTestFakeMotionEvent(display_->get(), -1, x, y, CurrentTime);
   return wait_until_handled();
 }
@@ -153,7 +158,7 @@ bool XTestEvents::press_button(unsigned button) {
 }
 
 bool XTestEvents::release_button(unsigned button) {
-  XTestFakeButtonEvent(display_->get(), button, False, CurrentTime);
+  if (!display_->broken()) XTestFakeButtonEvent(display_->get(), button, False, CurrentTime);
   std::erase(held_buttons_, button);
   bool handled = wait_until_handled();
   defer_termination_while_held();
@@ -161,8 +166,10 @@ bool XTestEvents::release_button(unsigned button) {
 }
 
 bool XTestEvents::turn_wheel(int clicks) {
+  if (display_->lost()) return false;
   unsigned button = clicks > 0 ? 4 : 5;
   for (int i = 0; i < std::abs(clicks); ++i) {
+    if (display_->broken()) break;
     XTestFakeButtonEvent(display_->get(), button, True, CurrentTime);
     XTestFakeButtonEvent(display_->get(), button, False, CurrentTime);
   }
@@ -174,6 +181,7 @@ KeyCode XTestEvents::keycode_for_press(KeySym keysym) {
   if (keycode != 0) return keycode;
   if (lent_keycode_ && lent_keysym_ == keysym) return *lent_keycode_;
   restore_spare();
+  if (display_->lost()) return 0;
   std::optional<KeyCode> spare = find_spare_keycode(read_keyboard_mapping(display_->get()));
   if (!spare || !map_spare(*spare, keysym)) return 0;
   wait_for_keymap_change();
@@ -185,7 +193,9 @@ void XTestEvents::fake_key(KeyCode keycode, bool down) {
     held_keys_.push_back(keycode);
     defer_termination_while_held();
   }
-  XTestFakeKeyEvent(display_->get(), keycode, down ? True : False, CurrentTime);
+  if (!display_->broken()) {
+    XTestFakeKeyEvent(display_->get(), keycode, down ? True : False, CurrentTime);
+  }
   if (!down) std::erase(held_keys_, keycode);
 }
 
@@ -201,7 +211,9 @@ void XTestEvents::release_held_keys() {
 
 void XTestEvents::release_held_buttons() {
   while (!held_buttons_.empty()) {
-    XTestFakeButtonEvent(display_->get(), held_buttons_.back(), False, CurrentTime);
+    if (!display_->broken()) {
+      XTestFakeButtonEvent(display_->get(), held_buttons_.back(), False, CurrentTime);
+    }
     held_buttons_.pop_back();
   }
 }
@@ -232,6 +244,7 @@ void XTestEvents::restore_spare() {
 }
 
 void XTestEvents::clear_keycode(KeyCode keycode) {
+  if (display_->broken()) return;
   KeySym row[2] = {NoSymbol, NoSymbol};
   XChangeKeyboardMapping(display_->get(), keycode, 2, row, 1);
 }
