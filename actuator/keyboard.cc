@@ -48,7 +48,7 @@ std::vector<std::string_view> split_at_plus(std::string_view text) {
 }
 
 // Creates both events before posting either, so a failed creation posts nothing. `flags`
-// null leaves the events' flags untouched.
+// null leaves the events' flags untouched. An event that cannot be delivered fails the pair.
 int post_key_pair(ActuatorPlatform& platform, std::uint16_t key_code, const std::uint64_t* flags) {
   ActuatorEvents& events = platform.events();
   OwnedEvent down(events, events.create_keyboard_event(key_code, true));
@@ -59,10 +59,9 @@ int post_key_pair(ActuatorPlatform& platform, std::uint16_t key_code, const std:
     events.set_event_flags(down.get(), *flags);
     events.set_event_flags(up.get(), *flags);
   }
-  events.post_event(down.get());
+  if (!events.post_event(down.get())) return 1;
   platform.sleep_microseconds(kPauseKeyDownUpUs);
-  events.post_event(up.get());
-  return 0;
+  return events.post_event(up.get()) ? 0 : 1;
 }
 
 int post_key_and_report(ActuatorPlatform& platform, std::uint16_t key_code,

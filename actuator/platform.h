@@ -68,9 +68,11 @@ struct ActuatorEvents {
   // One vertical scroll-wheel event of `delta_pixels` pixels, sign unchanged (positive scrolls
   // up, as on macOS). Null on failure.
   virtual EventRef create_scroll_event(std::int32_t delta_pixels) = 0;
-  // Delivers the event into the system's input stream. No result: a created event counts as
-  // delivered. The event stays owned by the caller.
-  virtual void post_event(EventRef event) = 0;
+  // Delivers the event into the system's input stream. False when it could not be delivered
+  // because the input system is gone (its display server died or stopped answering); the
+  // action then stops there like one whose event could not be created. The event stays owned
+  // by the caller.
+  virtual bool post_event(EventRef event) = 0;
   // Gives back an event obtained from a create_ operation.
   virtual void release_event(EventRef event) = 0;
   // The modifier flags that the "paste" command sets on its V key: kEventFlagCommand where

@@ -16,8 +16,7 @@ bool post_mouse_event(ActuatorPlatform& platform, MouseEventType type,
   OwnedEvent event(events, events.create_mouse_event(type, x, y));
   if (!event) return false;
   if (click_state != nullptr) events.set_click_state(event.get(), *click_state);
-  events.post_event(event.get());
-  return true;
+  return events.post_event(event.get());
 }
 
 // One down/up pair with `click_state` on both events.
@@ -83,7 +82,7 @@ int scroll_at(ActuatorPlatform& platform, double x, double y, double delta_y) {
   ActuatorEvents& events = platform.events();
   OwnedEvent wheel(events, events.create_scroll_event(read_wheel_delta(delta_y)));
   if (!wheel) return 1;
-  events.post_event(wheel.get());
+  if (!events.post_event(wheel.get())) return 1;
   wheel.reset();
   std::string line = "{\"action\":\"scroll\",\"method\":\"scroll\",\"x\":";
   write_json_number(line, "%.2f", x);

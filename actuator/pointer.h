@@ -18,11 +18,12 @@ inline constexpr std::uint32_t kPauseAfterMoveUs = 30000;
 inline constexpr std::uint32_t kPauseButtonDownUpUs = 35000;
 inline constexpr std::uint32_t kPauseBetweenClicksUs = 70000;
 
-// Posts one mouse-moved event at (x, y); false when the event could not be created.
+// Posts one mouse-moved event at (x, y); false when the event could not be created or
+// delivered.
 bool post_mouse(ActuatorPlatform& platform, double x, double y);
 
 // Posts one left-button event of `type` carrying `click_state`; false when it could not be
-// created.
+// created or delivered.
 bool post_click_mouse(ActuatorPlatform& platform, MouseEventType type, std::int64_t click_state,
                       double x, double y);
 

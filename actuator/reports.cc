@@ -102,7 +102,9 @@ std::optional<std::string> copy_element_label(AccessibilityService& ax, ElementR
 }
 
 void write_element_json(AccessibilityService& ax, ElementRef element, std::string& out) {
-  const std::optional<std::string> role = copy_string_attribute(ax, element, kAXRole);
+  std::optional<std::string> role = copy_string_attribute(ax, element, kAXRole);
+  // Roles are words of the role vocabulary; one that cannot be read is unknown.
+  if (!role || role->empty()) role = "AXUnknown";
   std::optional<std::string> label = copy_element_label(ax, element);
   if (!label) {
     OwnedElement parent = copy_element_attribute(ax, element, kAXParent);

@@ -87,12 +87,17 @@ TEST_F(ReportsTest, MissingLabelFallsBackToTheDirectParentOnly) {
       << "a value that comes with a failed read is not used";
 }
 
-TEST_F(ReportsTest, MissingOrWrongRoleIsTheEmptyString) {
+// An element that was obtained is reported as one even when its role cannot
+// be read (its application stopped answering between two requests): the role
+// is then unknown, never an empty text outside the role vocabulary.
+TEST_F(ReportsTest, MissingEmptyOrWrongRoleIsUnknown) {
   const int plain = desk().add(toolbar, "AXButton", "Go");
-  desk().set_attribute(plain, kAXRole, SimAttribute::failure());
-  EXPECT_EQ(element_json(plain), "{\"role\":\"\",\"label\":\"Go\"}");
-  desk().set_attribute(plain, kAXRole, SimAttribute{true, SimValue::of_element(window)});
-  EXPECT_EQ(element_json(plain), "{\"role\":\"\",\"label\":\"Go\"}");
+  for (const SimAttribute& role :
+       {SimAttribute::failure(), SimAttribute{true, SimValue::of_element(window)},
+        SimAttribute{true, SimValue::string("")}}) {
+    desk().set_attribute(plain, kAXRole, role);
+    EXPECT_EQ(element_json(plain), "{\"role\":\"AXUnknown\",\"label\":\"Go\"}");
+  }
 }
 
 class WriteResultTest : public ReportsTest {

@@ -5,6 +5,7 @@
 
 #include <deque>
 
+#include "atspi/atspi_ancestry.h"
 #include "atspi/atspi_desktop.h"
 #include "atspi/atspi_node.h"
 
@@ -66,8 +67,8 @@ NodeRef AtspiDesktop::focused_element() {
 NodeData* AtspiDesktop::focused_in(AtspiApp& app, NodeData& window) {
   if (NodeData* candidate = focused_candidate(app, window)) return candidate;
   if (app.cache_loaded() && app.cached_objects() > kMaxObjectsForFullFocusQuery) return nullptr;
-  Message reply = app.call(new_state_matches_call(app.ref_of(window),
-                                                  StateBits{1} << ATSPI_STATE_FOCUSED));
+  Message reply =
+      app.call(new_state_matches_call(app.ref_of(window), StateBits{1} << ATSPI_STATE_FOCUSED));
   if (std::optional<std::vector<ObjectRef>> matches = read_object_array_reply(reply.get())) {
     for (const ObjectRef& match : *matches) {
       const std::string path = app.path_in_app(match);
@@ -81,13 +82,13 @@ NodeData* AtspiDesktop::focused_in(AtspiApp& app, NodeData& window) {
 NodeData* AtspiDesktop::focused_candidate(AtspiApp& app, NodeData& window) {
   std::vector<NodeData*> candidates;
   for (const std::string& path : app.focused_when_cached()) candidates.push_back(&app.node(path));
+  auto parent_of = [&app](NodeData& node) -> NodeData* {
+    const std::optional<std::string> parent = read_parent(app, node);
+    return parent && !parent->empty() && *parent != kRootPath ? &app.node(*parent) : nullptr;
+  };
   for (const NodeRef& hit : recent_hits_) {
     if (hit.app != &app) continue;
-    for (NodeData* node = hit.node; node != nullptr && node != &window;) {
-      candidates.push_back(node);
-      const std::optional<std::string> parent = read_parent(app, *node);
-      node = parent && !parent->empty() && *parent != kRootPath ? &app.node(*parent) : nullptr;
-    }
+    for (NodeData* node : chain_up_to(hit.node, &window, parent_of)) candidates.push_back(node);
   }
   for (NodeData* candidate : candidates) {
     if (top_level_of(app, *candidate) != window.path) continue;
@@ -102,8 +103,7 @@ NodeData* AtspiDesktop::focused_by_walk(AtspiApp& app, NodeData& window) {
   const unsigned shown = app.window_relative() ? ATSPI_STATE_VISIBLE : ATSPI_STATE_SHOWING;
   const double deadline = monotonic_ms() + kFocusWalkMs;
   std::deque<NodeData*> queue{&window};
-  for (int visited = 0; !queue.empty() && visited < kMaxFocusWalk && app.responsive();
-       ++visited) {
+  for (int visited = 0; !queue.empty() && visited < kMaxFocusWalk && app.responsive(); ++visited) {
     if (monotonic_ms() > deadline) break;
     NodeData& node = *queue.front();
     queue.pop_front();

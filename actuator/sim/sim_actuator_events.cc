@@ -34,12 +34,15 @@ EventRef SimActuatorEvents::create_scroll_event(std::int32_t delta_pixels) {
   return create(event);
 }
 
-void SimActuatorEvents::post_event(EventRef event) {
-  if (SimEvent* held = lookup(event)) {
-    SimEvent copy = *held;
-    copy.time_us = clock_.now_us;
-    posted.push_back(copy);
-  }
+bool SimActuatorEvents::post_event(EventRef event) {
+  ++post_calls;
+  SimEvent* held = lookup(event);
+  if (held == nullptr) return false;
+  if (fail_posts_from != 0 && post_calls >= fail_posts_from) return false;
+  SimEvent copy = *held;
+  copy.time_us = clock_.now_us;
+  posted.push_back(copy);
+  return true;
 }
 
 void SimActuatorEvents::release_event(EventRef event) {

@@ -33,10 +33,13 @@ class SimActuatorEvents : public ActuatorEvents {
 
   // The n-th creation (1-based) fails; 0 never.
   int fail_creation_at = 0;
+  // The n-th post (1-based) and every later one fail, as when the display goes away; 0 never.
+  int fail_posts_from = 0;
   std::uint64_t paste_modifier_flags = kEventFlagCommand;
 
   std::vector<SimEvent> posted;
   int created = 0;
+  int post_calls = 0;
   // Releases of events not held, and uses of released ones.
   int reference_errors = 0;
 
@@ -47,7 +50,7 @@ class SimActuatorEvents : public ActuatorEvents {
   EventRef create_mouse_event(MouseEventType type, double x, double y) override;
   void set_click_state(EventRef event, std::int64_t click_state) override;
   EventRef create_scroll_event(std::int32_t delta_pixels) override;
-  void post_event(EventRef event) override;
+  bool post_event(EventRef event) override;
   void release_event(EventRef event) override;
   std::uint64_t paste_flags() override { return paste_modifier_flags; }
 

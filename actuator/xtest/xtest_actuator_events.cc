@@ -29,21 +29,19 @@ XTestEvent* from_ref(EventRef event) {
   return reinterpret_cast<XTestEvent*>(event);
 }
 
-void post_key(XTestEvents& xtest, const XTestEvent& event) {
-  if (event.key_down) {
-    xtest.press_key(event.keysym, modifier_keysyms(event.flags));
-  } else {
-    xtest.release_key(event.keysym);
-  }
+bool post_key(XTestEvents& xtest, const XTestEvent& event) {
+  if (event.key_down) return xtest.press_key(event.keysym, modifier_keysyms(event.flags));
+  return xtest.release_key(event.keysym);
 }
 
 // A button event also carries its position, as it does on macOS: the
 // pointer goes there first.
-void post_mouse(XTestEvents& xtest, const XTestEvent& event) {
+bool post_mouse(XTestEvents& xtest, const XTestEvent& event) {
   constexpr unsigned kLeftButton = 1;
-  xtest.move_pointer(event.x, event.y);
-  if (event.mouse_type == MouseEventType::left_mouse_down) xtest.press_button(kLeftButton);
-  if (event.mouse_type == MouseEventType::left_mouse_up) xtest.release_button(kLeftButton);
+  if (!xtest.move_pointer(event.x, event.y)) return false;
+  if (event.mouse_type == MouseEventType::left_mouse_down) return xtest.press_button(kLeftButton);
+  if (event.mouse_type == MouseEventType::left_mouse_up) return xtest.release_button(kLeftButton);
+  return true;
 }
 
 }  // namespace
@@ -51,6 +49,7 @@ void post_mouse(XTestEvents& xtest, const XTestEvent& event) {
 XTestActuatorEvents::XTestActuatorEvents() = default;
 XTestActuatorEvents::~XTestActuatorEvents() = default;
 
+// Null without a display, and once its server is lost.
 XTestEvents* XTestActuatorEvents::connect() {
   if (!connect_tried_) {
     connect_tried_ = true;
@@ -58,7 +57,7 @@ XTestEvents* XTestActuatorEvents::connect() {
       xtest_ = std::make_unique<XTestEvents>(std::move(display));
     }
   }
-  return xtest_.get();
+  return xtest_ && !xtest_->lost() ? xtest_.get() : nullptr;
 }
 
 EventRef XTestActuatorEvents::create_keyboard_event(std::uint16_t key_code, bool key_down) {
@@ -91,21 +90,19 @@ EventRef XTestActuatorEvents::create_scroll_event(std::int32_t delta_pixels) {
                                .wheel_clicks = wheel_clicks_for_pixels(delta_pixels)});
 }
 
-void XTestActuatorEvents::post_event(EventRef ref) {
+bool XTestActuatorEvents::post_event(EventRef ref) {
   XTestEvents* xtest = connect();
-  if (ref == nullptr || xtest == nullptr) return;
+  if (ref == nullptr || xtest == nullptr) return false;
   const XTestEvent& event = *from_ref(ref);
   switch (event.kind) {
     case XTestEventKind::key:
-      post_key(*xtest, event);
-      break;
+      return post_key(*xtest, event);
     case XTestEventKind::mouse:
-      post_mouse(*xtest, event);
-      break;
+      return post_mouse(*xtest, event);
     case XTestEventKind::scroll:
-      if (event.wheel_clicks != 0) xtest->turn_wheel(event.wheel_clicks);
-      break;
+      return event.wheel_clicks == 0 || xtest->turn_wheel(event.wheel_clicks);
   }
+  return false;
 }
 
 void XTestActuatorEvents::release_event(EventRef event) {

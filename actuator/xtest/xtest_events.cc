@@ -8,6 +8,8 @@
 #include <ctime>
 #include <utility>
 
+#include "xtest/input_leftovers.h"
+
 namespace tapdeck {
 namespace {
 
@@ -25,6 +27,17 @@ bool holds(const std::vector<KeyCode>& held, KeyCode keycode) {
   return std::find(held.begin(), held.end(), keycode) != held.end();
 }
 
+// A key code sets a modifier only when the modifier map lists it.
+bool is_modifier_key(Display* display, KeyCode keycode) {
+  XModifierKeymap* modifiers = XGetModifierMapping(display);
+  if (modifiers == nullptr) return false;
+  const KeyCode* codes = modifiers->modifiermap;
+  const KeyCode* end = codes + 8 * modifiers->max_keypermod;
+  const bool listed = std::find(codes, end, keycode) != end;
+  XFreeModifiermap(modifiers);
+  return listed;
+}
+
 }  // namespace
 
 int wheel_clicks_for_pixels(std::int32_t pixel_delta) {
@@ -38,7 +51,15 @@ std::optional<int> x_coordinate(double value) {
   return static_cast<int>(std::lround(clamped));
 }
 
-XTestEvents::XTestEvents(std::unique_ptr<X11Display> display) : display_(std::move(display)) {}
+XTestEvents::XTestEvents(std::unique_ptr<X11Display> display) : display_(std::move(display)) {
+  release_xtest_leftovers(*display_);
+  if (display_->lost()) return;
+  if (std::optional<KeyCode> stale =
+          find_stale_spare_keycode(read_keyboard_mapping(display_->get()))) {
+    clear_keycode(*stale);
+  }
+  display_->sync_ok();
+}
 
 XTestEvents::~XTestEvents() {
   release_held_keys();
@@ -48,68 +69,111 @@ XTestEvents::~XTestEvents() {
 }
 
 bool XTestEvents::can_type(KeySym keysym) {
-  if (keysym == NoSymbol) return false;
+  if (keysym == NoSymbol || display_->lost()) return false;
   if (XKeysymToKeycode(display_->get(), keysym) != 0) return true;
-  return lent_keycode_.has_value() || find_spare_keycode().has_value();
+  if (display_->lost()) return false;
+  return lent_keycode_.has_value() ||
+         find_spare_keycode(read_keyboard_mapping(display_->get())).has_value();
 }
 
-void XTestEvents::press_key(KeySym keysym, const std::vector<KeySym>& modifiers) {
-  for (KeySym modifier : modifiers) {
-    KeyCode keycode = XKeysymToKeycode(display_->get(), modifier);
-    if (keycode != 0 && !holds(held_keys_, keycode)) fake_key(keycode, true);
-  }
+// Every key code is found before anything goes down, so a shortcut that
+// cannot be typed whole presses nothing: without its modifier, META+Q would
+// type a bare q.
+bool XTestEvents::press_key(KeySym keysym, const std::vector<KeySym>& modifiers) {
+  if (display_->lost()) return false;
+  std::optional<std::vector<KeyCode>> modifier_codes = modifier_keycodes(modifiers);
+  if (!modifier_codes || display_->lost()) return false;
   KeyCode keycode = keycode_for_press(keysym);
-  if (keycode != 0 && !holds(held_keys_, keycode)) fake_key(keycode, true);
-  wait_until_handled();
+  if (keycode == 0 || display_->lost()) return false;
+  pressed_keysym_ = keysym;
+  pressed_keycode_ = keycode;
+  for (KeyCode code : *modifier_codes) {
+    if (!holds(held_keys_, code)) fake_key(code, true);
+  }
+  if (!holds(held_keys_, keycode)) fake_key(keycode, true);
+  return wait_until_handled();
+}
+
+std::optional<std::vector<KeyCode>> XTestEvents::modifier_keycodes(
+    const std::vector<KeySym>& modifiers) {
+  std::vector<KeyCode> codes;
+  for (KeySym modifier : modifiers) {
+    if (display_->lost()) return std::nullopt;
+    KeyCode keycode = XKeysymToKeycode(display_->get(), modifier);
+    if (keycode == 0 || !is_modifier_key(display_->get(), keycode)) return std::nullopt;
+    codes.push_back(keycode);
+  }
+  return codes;
 }
 
 // Posting returns once the server has the events, so the pauses that follow
 // are measured from their arrival and a result line never runs ahead of them.
-void XTestEvents::wait_until_handled() {
-  XSync(display_->get(), False);
+bool XTestEvents::wait_until_handled() {
+  // A request refused by the server is no loss; only a lost server fails.
+  if (display_->sync_ok() || !display_->lost()) return true;
+  give_up();
+  return false;
 }
 
-void XTestEvents::release_key(KeySym keysym) {
-  KeyCode keycode = keysym == lent_keysym_ && lent_keycode_
-                        ? *lent_keycode_
+// The server died or froze: what is held is released without waiting (a
+// server that is only slow may still read it), and the signals deferred
+// meanwhile are let through.
+void XTestEvents::give_up() {
+  release_held_keys();
+  release_held_buttons();
+  restore_spare();
+  display_->flush();
+  defer_termination_while_held();
+}
+
+bool XTestEvents::release_key(KeySym keysym) {
+  KeyCode keycode = keysym == pressed_keysym_ || display_->lost()
+                        ? pressed_keycode_
                         : XKeysymToKeycode(display_->get(), keysym);
   if (keycode != 0 && holds(held_keys_, keycode)) fake_key(keycode, false);
   release_held_keys();
-  wait_until_handled();
+  bool handled = wait_until_handled();
   if (lent_keycode_) {
     // The application reads the released key with the lent mapping too.
-    wait_for_keymap_change();
+    if (handled) wait_for_keymap_change();
     restore_spare();
+    handled = wait_until_handled() && handled;
   }
   defer_termination_while_held();
+  return handled;
 }
 
-void XTestEvents::move_pointer(int x, int y) {
+bool XTestEvents::move_pointer(int x, int y) {
+  if (display_->lost()) return false;
   XTestFakeMotionEvent(display_->get(), -1, x, y, CurrentTime);
-  wait_until_handled();
+  return wait_until_handled();
 }
 
-void XTestEvents::press_button(unsigned button) {
+bool XTestEvents::press_button(unsigned button) {
+  if (display_->lost()) return false;
   held_buttons_.push_back(button);
   defer_termination_while_held();
   XTestFakeButtonEvent(display_->get(), button, True, CurrentTime);
-  wait_until_handled();
+  return wait_until_handled();
 }
 
-void XTestEvents::release_button(unsigned button) {
-  XTestFakeButtonEvent(display_->get(), button, False, CurrentTime);
+bool XTestEvents::release_button(unsigned button) {
+  if (!display_->broken()) XTestFakeButtonEvent(display_->get(), button, False, CurrentTime);
   std::erase(held_buttons_, button);
-  wait_until_handled();
+  bool handled = wait_until_handled();
   defer_termination_while_held();
+  return handled;
 }
 
-void XTestEvents::turn_wheel(int clicks) {
+bool XTestEvents::turn_wheel(int clicks) {
+  if (display_->lost()) return false;
   unsigned button = clicks > 0 ? 4 : 5;
   for (int i = 0; i < std::abs(clicks); ++i) {
+    if (display_->broken()) break;
     XTestFakeButtonEvent(display_->get(), button, True, CurrentTime);
     XTestFakeButtonEvent(display_->get(), button, False, CurrentTime);
   }
-  wait_until_handled();
+  return wait_until_handled();
 }
 
 KeyCode XTestEvents::keycode_for_press(KeySym keysym) {
@@ -117,7 +181,8 @@ KeyCode XTestEvents::keycode_for_press(KeySym keysym) {
   if (keycode != 0) return keycode;
   if (lent_keycode_ && lent_keysym_ == keysym) return *lent_keycode_;
   restore_spare();
-  std::optional<KeyCode> spare = find_spare_keycode();
+  if (display_->lost()) return 0;
+  std::optional<KeyCode> spare = find_spare_keycode(read_keyboard_mapping(display_->get()));
   if (!spare || !map_spare(*spare, keysym)) return 0;
   wait_for_keymap_change();
   return *spare;
@@ -128,13 +193,16 @@ void XTestEvents::fake_key(KeyCode keycode, bool down) {
     held_keys_.push_back(keycode);
     defer_termination_while_held();
   }
-  XTestFakeKeyEvent(display_->get(), keycode, down ? True : False, CurrentTime);
+  if (!display_->broken()) {
+    XTestFakeKeyEvent(display_->get(), keycode, down ? True : False, CurrentTime);
+  }
   if (!down) std::erase(held_keys_, keycode);
 }
 
 void XTestEvents::defer_termination_while_held() {
-  termination_deferral_.set_deferred(!held_keys_.empty() || !held_buttons_.empty() ||
-                                     lent_keycode_.has_value());
+  termination_deferral_.set_deferred(
+      !display_->lost() &&
+      (!held_keys_.empty() || !held_buttons_.empty() || lent_keycode_.has_value()));
 }
 
 void XTestEvents::release_held_keys() {
@@ -142,26 +210,12 @@ void XTestEvents::release_held_keys() {
 }
 
 void XTestEvents::release_held_buttons() {
-  while (!held_buttons_.empty()) release_button(held_buttons_.back());
-}
-
-std::optional<KeyCode> XTestEvents::find_spare_keycode() {
-  int min_keycode = 0, max_keycode = 0, per_keycode = 0;
-  XDisplayKeycodes(display_->get(), &min_keycode, &max_keycode);
-  int count = max_keycode - min_keycode + 1;
-  KeySym* map =
-      XGetKeyboardMapping(display_->get(), static_cast<KeyCode>(min_keycode), count, &per_keycode);
-  if (map == nullptr) return std::nullopt;
-  std::optional<KeyCode> spare;
-  // From the top: the low codes are the ones real keyboards use.
-  for (int index = count - 1; index >= 0 && !spare; --index) {
-    const KeySym* row = map + static_cast<long>(index) * per_keycode;
-    if (std::all_of(row, row + per_keycode, [](KeySym s) { return s == NoSymbol; })) {
-      spare = static_cast<KeyCode>(min_keycode + index);
+  while (!held_buttons_.empty()) {
+    if (!display_->broken()) {
+      XTestFakeButtonEvent(display_->get(), held_buttons_.back(), False, CurrentTime);
     }
+    held_buttons_.pop_back();
   }
-  XFree(map);
-  return spare;
 }
 
 bool XTestEvents::map_spare(KeyCode keycode, KeySym keysym) {
@@ -170,6 +224,8 @@ bool XTestEvents::map_spare(KeyCode keycode, KeySym keysym) {
   KeySym row[2] = {keysym, keysym};
   XChangeKeyboardMapping(display_->get(), keycode, 2, row, 1);
   if (!display_->sync_ok()) {
+    // Refused, or the server is gone: in both cases nothing was lent.
+    if (display_->lost()) clear_keycode(keycode);
     lent_keycode_.reset();
     defer_termination_while_held();
     return false;
@@ -180,12 +236,17 @@ bool XTestEvents::map_spare(KeyCode keycode, KeySym keysym) {
 
 void XTestEvents::restore_spare() {
   if (!lent_keycode_) return;
-  KeySym row[2] = {NoSymbol, NoSymbol};
-  XChangeKeyboardMapping(display_->get(), *lent_keycode_, 2, row, 1);
+  clear_keycode(*lent_keycode_);
   display_->sync_ok();
   lent_keycode_.reset();
   lent_keysym_ = NoSymbol;
   defer_termination_while_held();
+}
+
+void XTestEvents::clear_keycode(KeyCode keycode) {
+  if (display_->broken()) return;
+  KeySym row[2] = {NoSymbol, NoSymbol};
+  XChangeKeyboardMapping(display_->get(), keycode, 2, row, 1);
 }
 
 }  // namespace tapdeck

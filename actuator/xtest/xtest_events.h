@@ -33,7 +33,11 @@ std::optional<int> x_coordinate(double value);
 // stays down: the release of a key also releases the modifiers pressed with
 // it, and destruction releases whatever is still held, on any path. While
 // anything is held, signals that would end the process wait (see
-// TerminationDeferral).
+// TerminationDeferral), but never longer than the server's answer bound: a
+// lost server ends the wait, and what is held is released without waiting.
+// A run killed outright cannot release anything, so construction releases
+// what the XTest devices still hold and gives back a spare key code that
+// an earlier run left lent.
 class XTestEvents {
  public:
   explicit XTestEvents(std::unique_ptr<X11Display> display);
@@ -41,29 +45,38 @@ class XTestEvents {
   XTestEvents(const XTestEvents&) = delete;
   XTestEvents& operator=(const XTestEvents&) = delete;
 
+  // True once the X server died or stopped answering: no event can be posted.
+  bool lost() const { return display_->lost(); }
+
   // True when the keysym can be typed: it has a key code in the current
   // keymap, or a spare key code is free to carry it.
   bool can_type(KeySym keysym);
-  // Presses the modifiers, then the key.
-  void press_key(KeySym keysym, const std::vector<KeySym>& modifiers);
+  // Presses the modifiers, then the key. False, with nothing pressed, when a
+  // modifier is not a modifier key of the keymap or the key cannot be given
+  // a key code; false too when the server is lost.
+  bool press_key(KeySym keysym, const std::vector<KeySym>& modifiers);
   // Releases the key, then every key still held, in reverse press order.
-  void release_key(KeySym keysym);
+  // False when the server is lost.
+  bool release_key(KeySym keysym);
 
-  void move_pointer(int x, int y);
-  void press_button(unsigned button);
-  void release_button(unsigned button);
+  // Each false when the server is lost.
+  bool move_pointer(int x, int y);
+  bool press_button(unsigned button);
+  bool release_button(unsigned button);
   // clicks > 0 scrolls up, < 0 down.
-  void turn_wheel(int clicks);
+  bool turn_wheel(int clicks);
 
  private:
-  void wait_until_handled();
+  bool wait_until_handled();
+  void give_up();
+  std::optional<std::vector<KeyCode>> modifier_keycodes(const std::vector<KeySym>& modifiers);
   KeyCode keycode_for_press(KeySym keysym);
   void fake_key(KeyCode keycode, bool down);
   void release_held_keys();
   void release_held_buttons();
-  std::optional<KeyCode> find_spare_keycode();
   bool map_spare(KeyCode keycode, KeySym keysym);
   void restore_spare();
+  void clear_keycode(KeyCode keycode);
   void defer_termination_while_held();
 
   std::unique_ptr<X11Display> display_;
@@ -72,6 +85,10 @@ class XTestEvents {
   // The key code lent to a keysym that the keymap lacks, while it is lent.
   std::optional<KeyCode> lent_keycode_;
   KeySym lent_keysym_ = NoSymbol;
+  // The key pressed last and its key code: its release must not look the
+  // code up again (a lookup after a keymap change waits for the server).
+  KeySym pressed_keysym_ = NoSymbol;
+  KeyCode pressed_keycode_ = 0;
   TerminationDeferral termination_deferral_;
 };
 

@@ -7,19 +7,22 @@
 // clang-format on
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
-#include "xtest/xtest_actuator_events.h"
 #include "platform.h"
+#include "xtest/xtest_actuator_events.h"
 
 namespace tapdeck {
 namespace {
 
 constexpr std::uint16_t kKeyV = 0x09;
+constexpr std::uint16_t kKeyQ = 0x0C;
 constexpr std::uint16_t kKeyF13 = 0x69;
 constexpr std::uint64_t kAllModifiers =
     kEventFlagCommand | kEventFlagControl | kEventFlagAlternate | kEventFlagShift;
@@ -33,6 +36,7 @@ class XvfbInput : public ::testing::Test {
   }
   void TearDown() override {
     events_.reset();
+    if (observer_ != nullptr) restore_rows();
     if (observer_ != nullptr) XCloseDisplay(observer_);
   }
 
@@ -84,6 +88,45 @@ class XvfbInput : public ::testing::Test {
   }
 
   KeyCode code_of(KeySym keysym) { return XKeysymToKeycode(observer_, keysym); }
+
+  // Changes the mapping of `keycode` to `keysym` alone (NoSymbol: nothing),
+  // as another client would; TearDown puts the old rows back.
+  void remap(KeyCode keycode, KeySym keysym) {
+    int per_code = 0;
+    KeySym* old = XGetKeyboardMapping(observer_, keycode, 1, &per_code);
+    saved_rows_.push_back({keycode, std::vector<KeySym>(old, old + per_code)});
+    XFree(old);
+    KeySym row[1] = {keysym};
+    XChangeKeyboardMapping(observer_, keycode, 1, row, 1);
+    XSync(observer_, False);
+  }
+
+  std::vector<KeyCode> keycodes_typing_nothing() {
+    std::vector<KeyCode> free_codes;
+    int min_code = 0, max_code = 0, per_code = 0;
+    XDisplayKeycodes(observer_, &min_code, &max_code);
+    KeySym* map = XGetKeyboardMapping(observer_, static_cast<KeyCode>(min_code),
+                                      max_code - min_code + 1, &per_code);
+    for (int code = min_code; code <= max_code; ++code) {
+      const KeySym* row = map + (code - min_code) * per_code;
+      if (std::all_of(row, row + per_code, [](KeySym s) { return s == NoSymbol; })) {
+        free_codes.push_back(static_cast<KeyCode>(code));
+      }
+    }
+    XFree(map);
+    return free_codes;
+  }
+
+  void restore_rows() {
+    for (auto it = saved_rows_.rbegin(); it != saved_rows_.rend(); ++it) {
+      XChangeKeyboardMapping(observer_, it->first, static_cast<int>(it->second.size()),
+                             it->second.data(), 1);
+    }
+    saved_rows_.clear();
+    XSync(observer_, False);
+  }
+
+  std::vector<std::pair<KeyCode, std::vector<KeySym>>> saved_rows_;
 
   unsigned pointer_buttons_and_position(int* x, int* y) {
     Window root = 0, child = 0;
@@ -149,6 +192,58 @@ TEST_F(XvfbInput, BorrowedKeycodeIsGivenBackWhenTheBackendGoesAwayMidPress) {
   events_.reset();
   EXPECT_TRUE(keys_down().empty());
   EXPECT_TRUE(keycodes_typing(XK_F13).empty());
+}
+
+// Typed without its modifier, META+Q would be a bare q: the shortcut fails
+// whole and presses nothing.
+TEST_F(XvfbInput, ShortcutWhoseModifierTheKeymapLacksFailsAndPressesNothing) {
+  for (KeyCode code : keycodes_typing(XK_Super_L)) remap(code, NoSymbol);
+  ASSERT_TRUE(keycodes_typing(XK_Super_L).empty());
+
+  EventRef down = events_->create_keyboard_event(kKeyQ, true);
+  ASSERT_NE(down, nullptr);
+  events_->set_event_flags(down, kEventFlagCommand);
+  EXPECT_FALSE(events_->post_event(down));
+  events_->release_event(down);
+  EXPECT_TRUE(keys_down().empty());
+}
+
+// Between creation and posting another client took every free key code, so
+// the key that needed one cannot be typed.
+TEST_F(XvfbInput, KeyWhoseSpareKeycodeIsGoneFailsAndPressesNothing) {
+  EventRef down = events_->create_keyboard_event(kKeyF13, true);
+  ASSERT_NE(down, nullptr);
+  events_->set_event_flags(down, kEventFlagShift);
+  for (KeyCode code : keycodes_typing_nothing()) remap(code, XK_F1);
+
+  EXPECT_FALSE(events_->post_event(down));
+  events_->release_event(down);
+  EXPECT_TRUE(keys_down().empty());
+  EXPECT_TRUE(keycodes_typing(XK_F13).empty());
+}
+
+// A run killed with SIGKILL can release nothing; the next one that posts
+// events does it, and gives back the key code it left lent. A key code that
+// types F13 below a free one is someone's own mapping and stays.
+TEST_F(XvfbInput, FirstEventReleasesWhatAKilledRunLeftAndGivesBackItsSpareKeycode) {
+  std::vector<KeyCode> free_codes = keycodes_typing_nothing();
+  ASSERT_GE(free_codes.size(), 2u);
+  const KeyCode left_lent = free_codes.back();
+  const KeyCode users_own = free_codes.front();
+  remap(left_lent, XK_F15);
+  remap(users_own, XK_F14);
+  XTestFakeKeyEvent(observer_, code_of(XK_Control_L), True, CurrentTime);
+  XTestFakeKeyEvent(observer_, left_lent, True, CurrentTime);
+  XTestFakeButtonEvent(observer_, 1, True, CurrentTime);
+  int x = 0, y = 0;
+  ASSERT_TRUE(pointer_buttons_and_position(&x, &y) & Button1Mask);
+  ASSERT_EQ(keys_down().size(), 2u);
+
+  post_mouse(MouseEventType::mouse_moved, 10, 10);
+  EXPECT_TRUE(keys_down().empty());
+  EXPECT_FALSE(pointer_buttons_and_position(&x, &y) & Button1Mask);
+  EXPECT_TRUE(keycodes_typing(XK_F15).empty());
+  EXPECT_EQ(keycodes_typing(XK_F14), std::vector<KeyCode>{users_own});
 }
 
 TEST_F(XvfbInput, KeyCodeOutsideTheTableCannotBeCreated) {
