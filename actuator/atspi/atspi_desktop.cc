@@ -1,5 +1,8 @@
 #include "atspi/atspi_desktop.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <vector>
 
 #include "atspi/atspi_bus.h"
@@ -14,6 +17,11 @@ constexpr const char* kBusPath = "/org/freedesktop/DBus";
 // Objects nest a few dozen levels at most; the bound only guards against a
 // parent chain that loops.
 constexpr int kMaxAncestors = 256;
+// After the accessibility switch was turned on, how long applications that
+// were already running get to join the bus (Firefox: 0.2-0.7 s; GTK and Qt 5
+// are there before; a running Chromium never joins), and how often we look.
+constexpr double kPublishWaitMs = 1500;
+constexpr int kPublishPollMs = 50;
 
 std::vector<std::string> unique_names(DBusConnection* bus, int timeout_ms) {
   Message request = new_method_call(kBusDaemon, kBusPath, kBusDaemon, "ListNames");
@@ -35,14 +43,15 @@ Message new_pid_request(const std::string& name) {
 
 std::unique_ptr<AtspiDesktop> AtspiDesktop::connect(std::unique_ptr<X11Windows> x11,
                                                     int timeout_ms) {
-  PrivateConnection bus = open_accessibility_bus(x11.get(), timeout_ms);
-  if (!bus) return nullptr;
-  return std::unique_ptr<AtspiDesktop>(new AtspiDesktop(std::move(x11), std::move(bus),
-                                                        timeout_ms));
+  AccessibilityBus bus = open_accessibility_bus(x11.get(), timeout_ms);
+  if (!bus.connection) return nullptr;
+  std::unique_ptr<AtspiDesktop> desktop(
+      new AtspiDesktop(std::move(x11), std::move(bus.connection), timeout_ms));
+  if (bus.switched_on) desktop->publish_deadline_ms_ = monotonic_ms() + kPublishWaitMs;
+  return desktop;
 }
 
-AtspiDesktop::AtspiDesktop(std::unique_ptr<X11Windows> x11, PrivateConnection bus,
-                           int timeout_ms)
+AtspiDesktop::AtspiDesktop(std::unique_ptr<X11Windows> x11, PrivateConnection bus, int timeout_ms)
     : x11_(std::move(x11)), bus_(std::move(bus)), timeout_ms_(timeout_ms) {}
 
 void AtspiDesktop::set_timeout_ms(int timeout_ms) {
@@ -75,6 +84,23 @@ std::multimap<std::uint32_t, std::string>& AtspiDesktop::names_by_pid() {
 }
 
 AtspiApp* AtspiDesktop::app_for_pid(std::uint32_t pid) {
+  for (;;) {
+    if (AtspiApp* app = known_app_for_pid(pid)) return app;
+    if (!wait_for_new_applications()) return nullptr;
+  }
+}
+
+// Right after the switch was turned on, an application may not have joined
+// yet: look again a little later, until the bounded moment is over.
+bool AtspiDesktop::wait_for_new_applications() {
+  const double left = publish_deadline_ms_ - monotonic_ms();
+  if (left <= 0) return false;
+  usleep(static_cast<useconds_t>(std::min<double>(left, kPublishPollMs) * 1000));
+  names_by_pid_.reset();
+  return true;
+}
+
+AtspiApp* AtspiDesktop::known_app_for_pid(std::uint32_t pid) {
   for (auto& [name, app] : apps_) {
     if (app->pid() == pid && app->stands_for_process()) return app.get();
   }

@@ -54,6 +54,8 @@ class AtspiDesktop {
  private:
   AtspiDesktop(std::unique_ptr<X11Windows> x11, PrivateConnection bus, int timeout_ms);
   AtspiApp* app_for_pid(std::uint32_t pid);
+  AtspiApp* known_app_for_pid(std::uint32_t pid);
+  bool wait_for_new_applications();
   std::multimap<std::uint32_t, std::string>& names_by_pid();
   NodeData* frame_for_client(AtspiApp& app, const ClientWindow& client);
   NodeData* descend(AtspiApp& app, NodeData& frame, std::int32_t x, std::int32_t y);
@@ -66,6 +68,9 @@ class AtspiDesktop {
   int timeout_ms_;
   std::map<std::string, std::unique_ptr<AtspiApp>> apps_;
   std::optional<std::multimap<std::uint32_t, std::string>> names_by_pid_;
+  // Until then applications may still be joining the bus (the switch was
+  // just turned on); 0 when it was on already.
+  double publish_deadline_ms_ = 0;
   std::map<std::pair<AtspiApp*, std::string>, std::pair<std::int32_t, std::int32_t>> origins_;
   // Elements found by hit tests in this run, and their ancestors: after a
   // click the focus is usually there.

@@ -50,15 +50,17 @@ class AppOnDesktop:
     accessibility bus) with one fixture app for the whole class, and an X
     connection (self.x) that reads what is held down. TOOLKIT names the
     fixture app and TITLE its window title; WARM_UP runs a first smart
-    request, which makes the application build its accessibles."""
+    request, which makes the application build its accessibles;
+    DESKTOP_OPTIONS are passed to the Desktop."""
 
     TOOLKIT = None
     TITLE = None
     WARM_UP = False
+    DESKTOP_OPTIONS = {}
 
     @classmethod
     def setUpClass(cls):
-        cls.desk = Desktop()
+        cls.desk = Desktop(**cls.DESKTOP_OPTIONS)
         cls.desk.start()
         try:
             cls.app = FixtureApp(cls.desk, cls.TOOLKIT, title=cls.TITLE)

@@ -1,0 +1,74 @@
+"""tapdeck's smart commands on the toolkits beside the GTK fixtures of
+test_smart.py, each on a desktop whose accessibility switch is off at the
+start, as on a desktop without a screen reader: the frame reported is the
+widget's real place (the fixture prints it in root coordinates) and the
+smart click reaches the widget."""
+
+import time
+import unittest
+
+from tapdeck_run import AppOnDesktop, centre_of, members_in_order, result_line, run_tapdeck
+
+SWITCH_OFF = {"accessibility_switch": False}
+
+
+class ToolkitChecks(AppOnDesktop):
+    """Mixed into one TestCase per fixture app. TARGET is what the smart
+    click asks for, WIDGET the fixture's name of the widget it must reach,
+    START the widget whose centre is the requested point."""
+
+    DESKTOP_OPTIONS = SWITCH_OFF
+    TARGET = "cancel"
+    WIDGET = "cancel"
+    START = "ok"
+
+    def smart(self, *args):
+        line = dict(members_in_order(result_line(run_tapdeck(self.desk, *args))))
+        for member in ("frame", "hit", "focused"):
+            if line.get(member) is not None:
+                line[member] = dict(line[member])
+        return line
+
+    def test_smart_click_reaches_the_widget_at_its_real_frame(self):
+        widgets = self.app.geometry()["widgets"]
+        x, y = centre_of(widgets[self.START])
+        since = self.app.mark()
+        line = self.smart("smart-click", x, y, self.TARGET)
+        self.assertEqual((line["method"], line["matched"]), ("accessibility", True), line)
+        self.assertEqual(line["frame"], {k: float(v) for k, v in widgets[self.WIDGET].items()})
+        self.app.wait_for("clicked", since=since, widget=self.WIDGET)
+
+
+class SwitchOffGtk3Tests(ToolkitChecks, unittest.TestCase):
+    TOOLKIT = "gtk3"
+    TARGET = "ok"
+    WIDGET = "ok"
+    START = "entry"
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.switch_at_start = cls.desk.accessibility_enabled()
+
+    def test_the_switch_is_turned_on_and_stays_on(self):
+        self.assertFalse(self.switch_at_start)
+        x, y = self.app.centre("ok")
+        self.assertTrue(self.smart("smart-locate", x, y, "ok")["matched"])
+        self.assertTrue(self.desk.accessibility_enabled())
+        started = time.monotonic()
+        result_line(run_tapdeck(self.desk, "smart-locate", 5, 5, "nothing here"))
+        # No application is waited for once the switch is on.
+        self.assertLess(time.monotonic() - started, 1.4)
+
+
+class Qt5Tests(ToolkitChecks, unittest.TestCase):
+    TOOLKIT = "qt5"
+
+    def test_focused_shows_the_widget_clicked(self):
+        x, y = centre_of(self.app.geometry()["widgets"]["cancel"])
+        line = self.smart("smart-click", x, y, "ok")
+        self.assertEqual(line["focused"], {"role": "AXButton", "label": "OK"})
+
+
+if __name__ == "__main__":
+    unittest.main()
