@@ -56,14 +56,17 @@ NodeData* scan_children_at(AtspiApp& app, const std::vector<std::string>& childr
 
 // The child of `node` at the point, or `node` itself when none is. GTK 4's
 // own hit test answers only with elements it has already created (and often
-// with nothing), so there the scan is always done here.
+// with nothing), so there the scan is always done here; Qt's own hit test is
+// always used, as it costs Qt far less than a list of the children.
 NodeData* child_at(AtspiApp& app, NodeData& node, std::int32_t x, std::int32_t y) {
-  app.load_cache();  // the child lists of large containers, in one request
-  const std::vector<std::string>* children = read_children(app, node);
-  if (children == nullptr || children->empty()) return &node;
-  if (app.window_relative() || children->size() > kMaxChildrenForToolkitHitTest) {
-    NodeData* found = scan_children_at(app, *children, x, y);
-    return found != nullptr ? found : &node;
+  if (!app.lists_children_slowly()) {
+    app.load_cache();  // the child lists of large containers, in one request
+    const std::vector<std::string>* children = read_children(app, node);
+    if (children == nullptr || children->empty()) return &node;
+    if (app.window_relative() || children->size() > kMaxChildrenForToolkitHitTest) {
+      NodeData* found = scan_children_at(app, *children, x, y);
+      return found != nullptr ? found : &node;
+    }
   }
   Message reply = app.call(new_accessible_at_point_call(app.ref_of(node), x, y, kCoordScreen));
   const std::optional<ObjectRef> hit = read_object_reply(reply.get());
