@@ -23,6 +23,22 @@ constexpr int kMaxAncestors = 256;
 constexpr double kPublishWaitMs = 1500;
 constexpr int kPublishPollMs = 50;
 
+// Resize borders are a few pixels; anything larger is no margin but a
+// window of another size.
+constexpr std::int32_t kMaxEvenMargin = 32;
+
+// The margins of a window `extents` drawn centred in the X window `client`.
+FrameExtents even_margins(const Extents& extents, const ClientWindow& client) {
+  const std::int32_t extra_width = static_cast<std::int32_t>(client.width) - extents.width;
+  const std::int32_t extra_height = static_cast<std::int32_t>(client.height) - extents.height;
+  if (extents.width <= 0 || extents.height <= 0 || extra_width < 0 || extra_height < 0 ||
+      extra_width > 2 * kMaxEvenMargin || extra_height > 2 * kMaxEvenMargin) {
+    return FrameExtents{};
+  }
+  return FrameExtents{extra_width / 2, extra_width - extra_width / 2, extra_height / 2,
+                      extra_height - extra_height / 2};
+}
+
 std::vector<std::string> unique_names(DBusConnection* bus, int timeout_ms) {
   Message request = new_method_call(kBusDaemon, kBusPath, kBusDaemon, "ListNames");
   bool timed_out = false;
@@ -146,7 +162,25 @@ std::optional<std::pair<std::int32_t, std::int32_t>> AtspiDesktop::window_origin
     }
   }
   if (chosen == nullptr) return std::nullopt;
-  return origins_[key] = std::make_pair(chosen->root_x, chosen->root_y);
+  return content_origin(app, app.node(window_path), *chosen);
+}
+
+// Where the window's own coordinates start on the root window: the X
+// window's corner, moved past the margins that GTK leaves around a window
+// that draws its own decorations (its published frame extents; without a
+// compositor it publishes none and leaves even resize borders all round).
+std::pair<std::int32_t, std::int32_t> AtspiDesktop::content_origin(AtspiApp& app,
+                                                                   NodeData& window,
+                                                                   const ClientWindow& client) {
+  const auto key = std::make_pair(&app, window.path);
+  if (auto known = origins_.find(key); known != origins_.end()) return known->second;
+  FrameExtents margins;
+  if (std::optional<FrameExtents> published = x11_->gtk_frame_extents(client.window)) {
+    margins = *published;
+  } else if (std::optional<Extents> extents = read_extents(app, window)) {
+    margins = even_margins(*extents, client);
+  }
+  return origins_[key] = std::make_pair(client.root_x + margins.left, client.root_y + margins.top);
 }
 
 }  // namespace tapdeck::atspi

@@ -58,6 +58,8 @@ class AtspiDesktop {
   bool wait_for_new_applications();
   std::multimap<std::uint32_t, std::string>& names_by_pid();
   NodeData* frame_for_client(AtspiApp& app, const ClientWindow& client);
+  std::pair<std::int32_t, std::int32_t> content_origin(AtspiApp& app, NodeData& window,
+                                                       const ClientWindow& client);
   NodeData* descend(AtspiApp& app, NodeData& frame, std::int32_t x, std::int32_t y);
   NodeData* focused_in(AtspiApp& app, NodeData& window);
   NodeData* focused_candidate(AtspiApp& app, NodeData& window);

@@ -129,9 +129,13 @@ NodeRef AtspiDesktop::element_at(double x, double y) {
   app->begin_epoch();
   NodeData* frame = frame_for_client(*app, *client);
   if (frame == nullptr) return {};
-  NodeData* hit = app->window_relative()
-                      ? descend(*app, *frame, *px - client->root_x, *py - client->root_y)
-                      : descend(*app, *frame, *px, *py);
+  NodeData* hit = nullptr;
+  if (app->window_relative()) {
+    const auto origin = content_origin(*app, *frame, *client);
+    hit = descend(*app, *frame, *px - origin.first, *py - origin.second);
+  } else {
+    hit = descend(*app, *frame, *px, *py);
+  }
   recent_hits_.push_back(NodeRef{app, hit});
   return NodeRef{app, hit};
 }

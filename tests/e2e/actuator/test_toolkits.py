@@ -15,12 +15,15 @@ SWITCH_OFF = {"accessibility_switch": False}
 class ToolkitChecks(AppOnDesktop):
     """Mixed into one TestCase per fixture app. TARGET is what the smart
     click asks for, WIDGET the fixture's name of the widget it must reach,
-    START the widget whose centre is the requested point."""
+    START the widget whose centre is the requested point. EXACT: the match
+    is the widget itself (GTK 4 matches the label inside a button, which
+    must then sit centred inside it)."""
 
     DESKTOP_OPTIONS = SWITCH_OFF
     TARGET = "cancel"
     WIDGET = "cancel"
     START = "ok"
+    EXACT = True
 
     def smart(self, *args):
         line = dict(members_in_order(result_line(run_tapdeck(self.desk, *args))))
@@ -35,7 +38,17 @@ class ToolkitChecks(AppOnDesktop):
         since = self.app.mark()
         line = self.smart("smart-click", x, y, self.TARGET)
         self.assertEqual((line["method"], line["matched"]), ("accessibility", True), line)
-        self.assertEqual(line["frame"], {k: float(v) for k, v in widgets[self.WIDGET].items()})
+        box = widgets[self.WIDGET]
+        if self.EXACT:
+            self.assertEqual(line["frame"], {k: float(v) for k, v in box.items()})
+        else:
+            frame = line["frame"]
+            self.assertTrue(box["x"] <= frame["x"] and box["y"] <= frame["y"] and
+                            frame["x"] + frame["width"] <= box["x"] + box["width"] and
+                            frame["y"] + frame["height"] <= box["y"] + box["height"], (frame, box))
+            centre = centre_of(box)
+            self.assertLessEqual(abs(line["x"] - centre[0]), 1, (line, box))
+            self.assertLessEqual(abs(line["y"] - centre[1]), 1, (line, box))
         self.app.wait_for("clicked", since=since, widget=self.WIDGET)
 
 
@@ -59,6 +72,18 @@ class SwitchOffGtk3Tests(ToolkitChecks, unittest.TestCase):
         result_line(run_tapdeck(self.desk, "smart-locate", 5, 5, "nothing here"))
         # No application is waited for once the switch is on.
         self.assertLess(time.monotonic() - started, 1.4)
+
+
+class Gtk4ClientSideDecorationTests(ToolkitChecks, unittest.TestCase):
+    """GTK draws the title bar and leaves margins inside its X window, which
+    its window-relative extents do not count."""
+
+    TOOLKIT = "gtk4"
+    APP_ARGS = ("--csd",)
+    TARGET = "ok"
+    WIDGET = "ok"
+    START = "entry"
+    EXACT = False
 
 
 class Qt5Tests(ToolkitChecks, unittest.TestCase):
