@@ -200,22 +200,16 @@ auto AtspiAccessibility::read_geometry(NodeRef node, std::string_view name)
   if (!extents || extents->x == atspi::kNotPlaced || extents->y == atspi::kNotPlaced) {
     return std::nullopt;
   }
+  const std::optional<atspi::WindowMapping> mapping = desktop_->mapping_of(app, *node.node);
+  if (!mapping) return std::nullopt;
   Value value;
   if (name == kAXSize) {
     value.kind = ValueKind::size;
-    value.size = Size{static_cast<double>(extents->width), static_cast<double>(extents->height)};
+    value.size = Size{extents->width * mapping->scale, extents->height * mapping->scale};
     return value;
   }
-  std::pair<std::int32_t, std::int32_t> origin{0, 0};
-  if (app.window_relative()) {
-    const std::optional<std::string> window = desktop_->top_level_of(app, *node.node);
-    const auto found = window ? desktop_->window_origin(app, *window) : std::nullopt;
-    if (!found) return std::nullopt;
-    origin = *found;
-  }
   value.kind = ValueKind::point;
-  value.point = Point{static_cast<double>(extents->x) + origin.first,
-                      static_cast<double>(extents->y) + origin.second};
+  value.point = Point{mapping->device_x(extents->x), mapping->device_y(extents->y)};
   return value;
 }
 

@@ -23,22 +23,6 @@ constexpr int kMaxAncestors = 256;
 constexpr double kPublishWaitMs = 1500;
 constexpr int kPublishPollMs = 50;
 
-// Resize borders are a few pixels; anything larger is no margin but a
-// window of another size.
-constexpr std::int32_t kMaxEvenMargin = 32;
-
-// The margins of a window `extents` drawn centred in the X window `client`.
-FrameExtents even_margins(const Extents& extents, const ClientWindow& client) {
-  const std::int32_t extra_width = static_cast<std::int32_t>(client.width) - extents.width;
-  const std::int32_t extra_height = static_cast<std::int32_t>(client.height) - extents.height;
-  if (extents.width <= 0 || extents.height <= 0 || extra_width < 0 || extra_height < 0 ||
-      extra_width > 2 * kMaxEvenMargin || extra_height > 2 * kMaxEvenMargin) {
-    return FrameExtents{};
-  }
-  return FrameExtents{extra_width / 2, extra_width - extra_width / 2, extra_height / 2,
-                      extra_height - extra_height / 2};
-}
-
 std::vector<std::string> unique_names(DBusConnection* bus, int timeout_ms) {
   Message request = new_method_call(kBusDaemon, kBusPath, kBusDaemon, "ListNames");
   bool timed_out = false;
@@ -145,12 +129,12 @@ std::optional<std::string> AtspiDesktop::top_level_of(AtspiApp& app, NodeData& n
   return std::nullopt;
 }
 
-// GTK 4 windows are matched to X windows by title: its frames carry the
-// window title as their name, and X knows which windows the process owns.
-std::optional<std::pair<std::int32_t, std::int32_t>> AtspiDesktop::window_origin(
-    AtspiApp& app, const std::string& window_path) {
+// Windows are matched to X windows by title: frames carry the window title
+// as their name, and X knows which windows the process owns.
+std::optional<WindowMapping> AtspiDesktop::window_mapping(AtspiApp& app,
+                                                          const std::string& window_path) {
   const auto key = std::make_pair(&app, window_path);
-  if (auto known = origins_.find(key); known != origins_.end()) return known->second;
+  if (auto known = mappings_.find(key); known != mappings_.end()) return known->second;
   if (!x11_) return std::nullopt;
   const std::vector<ClientWindow> clients = x11_->clients_of(app.pid());
   const std::optional<std::string> title = read_name(app, app.node(window_path));
@@ -162,25 +146,31 @@ std::optional<std::pair<std::int32_t, std::int32_t>> AtspiDesktop::window_origin
     }
   }
   if (chosen == nullptr) return std::nullopt;
-  return content_origin(app, app.node(window_path), *chosen);
+  return mapping_for_client(app, app.node(window_path), *chosen);
 }
 
-// Where the window's own coordinates start on the root window: the X
-// window's corner, moved past the margins that GTK leaves around a window
-// that draws its own decorations (its published frame extents; without a
-// compositor it publishes none and leaves even resize borders all round).
-std::pair<std::int32_t, std::int32_t> AtspiDesktop::content_origin(AtspiApp& app,
-                                                                   NodeData& window,
-                                                                   const ClientWindow& client) {
+WindowMapping AtspiDesktop::mapping_for_client(AtspiApp& app, NodeData& window,
+                                               const ClientWindow& client) {
   const auto key = std::make_pair(&app, window.path);
-  if (auto known = origins_.find(key); known != origins_.end()) return known->second;
-  FrameExtents margins;
-  if (std::optional<FrameExtents> published = x11_->gtk_frame_extents(client.window)) {
-    margins = *published;
-  } else if (std::optional<Extents> extents = read_extents(app, window)) {
-    margins = even_margins(*extents, client);
+  if (auto known = mappings_.find(key); known != mappings_.end()) return known->second;
+  const std::optional<Extents> frame = read_extents(app, window);
+  WindowMapping mapping;
+  if (frame) {
+    mapping =
+        map_window(*frame, client, x11_->gtk_frame_extents(client.window), app.window_relative());
+  } else if (app.window_relative()) {
+    mapping = WindowMapping{static_cast<double>(client.root_x), static_cast<double>(client.root_y)};
   }
-  return origins_[key] = std::make_pair(client.root_x + margins.left, client.root_y + margins.top);
+  return mappings_[key] = mapping;
+}
+
+// Screen coordinates of an application whose window is not found stay as
+// they are; window-relative ones cannot be placed.
+std::optional<WindowMapping> AtspiDesktop::mapping_of(AtspiApp& app, NodeData& node) {
+  const std::optional<std::string> window = top_level_of(app, node);
+  std::optional<WindowMapping> mapping = window ? window_mapping(app, *window) : std::nullopt;
+  if (mapping || app.window_relative()) return mapping;
+  return WindowMapping{};
 }
 
 }  // namespace tapdeck::atspi

@@ -14,6 +14,7 @@
 
 #include "atspi/atspi_app.h"
 #include "atspi/atspi_dbus.h"
+#include "atspi/atspi_window_mapping.h"
 #include "atspi/atspi_x11.h"
 
 namespace tapdeck::atspi {
@@ -46,10 +47,11 @@ class AtspiDesktop {
   // The window (a child of the application) that holds `node`; nothing for
   // the application itself.
   std::optional<std::string> top_level_of(AtspiApp& app, NodeData& node);
-  // Root coordinates of the top-left corner of the X window that shows the
-  // top-level `window_path` of `app`.
-  std::optional<std::pair<std::int32_t, std::int32_t>> window_origin(
-      AtspiApp& app, const std::string& window_path);
+  // How the coordinates `app` reports for the top-level `window_path` map
+  // to device pixels of the root window.
+  std::optional<WindowMapping> window_mapping(AtspiApp& app, const std::string& window_path);
+  // The same for the window that holds `node`.
+  std::optional<WindowMapping> mapping_of(AtspiApp& app, NodeData& node);
 
  private:
   AtspiDesktop(std::unique_ptr<X11Windows> x11, PrivateConnection bus, int timeout_ms);
@@ -58,8 +60,7 @@ class AtspiDesktop {
   bool wait_for_new_applications();
   std::multimap<std::uint32_t, std::string>& names_by_pid();
   NodeData* frame_for_client(AtspiApp& app, const ClientWindow& client);
-  std::pair<std::int32_t, std::int32_t> content_origin(AtspiApp& app, NodeData& window,
-                                                       const ClientWindow& client);
+  WindowMapping mapping_for_client(AtspiApp& app, NodeData& window, const ClientWindow& client);
   NodeData* descend(AtspiApp& app, NodeData& frame, std::int32_t x, std::int32_t y);
   NodeData* focused_in(AtspiApp& app, NodeData& window);
   NodeData* focused_candidate(AtspiApp& app, NodeData& window);
@@ -73,7 +74,7 @@ class AtspiDesktop {
   // Until then applications may still be joining the bus (the switch was
   // just turned on); 0 when it was on already.
   double publish_deadline_ms_ = 0;
-  std::map<std::pair<AtspiApp*, std::string>, std::pair<std::int32_t, std::int32_t>> origins_;
+  std::map<std::pair<AtspiApp*, std::string>, WindowMapping> mappings_;
   // Elements found by hit tests in this run, and their ancestors: after a
   // click the focus is usually there.
   std::vector<NodeRef> recent_hits_;

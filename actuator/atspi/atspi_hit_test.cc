@@ -129,13 +129,10 @@ NodeRef AtspiDesktop::element_at(double x, double y) {
   app->begin_epoch();
   NodeData* frame = frame_for_client(*app, *client);
   if (frame == nullptr) return {};
-  NodeData* hit = nullptr;
-  if (app->window_relative()) {
-    const auto origin = content_origin(*app, *frame, *client);
-    hit = descend(*app, *frame, *px - origin.first, *py - origin.second);
-  } else {
-    hit = descend(*app, *frame, *px, *py);
-  }
+  const WindowMapping mapping = mapping_for_client(*app, *frame, *client);
+  NodeData* hit =
+      descend(*app, *frame, static_cast<std::int32_t>(std::floor(mapping.reported_x(*px))),
+              static_cast<std::int32_t>(std::floor(mapping.reported_y(*py))));
   recent_hits_.push_back(NodeRef{app, hit});
   return NodeRef{app, hit};
 }

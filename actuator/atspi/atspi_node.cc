@@ -110,7 +110,11 @@ const std::vector<std::string>* read_children(AtspiApp& app, NodeData& node) {
     std::vector<std::string> paths;
     for (const ObjectRef& child : *children) {
       std::string path = app.path_in_app(child);
-      if (!path.empty()) paths.push_back(std::move(path));
+      if (path.empty()) continue;
+      // Saves asking each child for its parent when its window is looked up.
+      NodeData& known = app.node(path);
+      if (!known.parent) known.parent = node.path;
+      paths.push_back(std::move(path));
     }
     node.children = std::move(paths);
   }

@@ -86,6 +86,17 @@ class Gtk4ClientSideDecorationTests(ToolkitChecks, unittest.TestCase):
     EXACT = False
 
 
+class Gtk3ScaledTests(ToolkitChecks, unittest.TestCase):
+    """GTK 3 at GDK_SCALE=2 reports logical pixels, half the device pixels
+    that X and XTest use."""
+
+    TOOLKIT = "gtk3"
+    APP_ENV = {"GDK_SCALE": "2"}
+    TARGET = "ok"
+    WIDGET = "ok"
+    START = "entry"
+
+
 class Qt5Tests(ToolkitChecks, unittest.TestCase):
     TOOLKIT = "qt5"
 
@@ -93,6 +104,12 @@ class Qt5Tests(ToolkitChecks, unittest.TestCase):
         x, y = centre_of(self.app.geometry()["widgets"]["cancel"])
         line = self.smart("smart-click", x, y, "ok")
         self.assertEqual(line["focused"], {"role": "AXButton", "label": "OK"})
+
+
+
+class Qt5ScaledTests(ToolkitChecks, unittest.TestCase):
+    TOOLKIT = "qt5"
+    APP_ENV = {"QT_SCALE_FACTOR": "2"}
 
 
 if __name__ == "__main__":

@@ -1,0 +1,42 @@
+#pragma once
+
+// How the coordinates an application reports for one of its windows map to
+// the device pixels of the root window, which X and XTest use. Toolkits
+// report logical pixels: GTK 3 at GDK_SCALE=2 and Qt at QT_SCALE_FACTOR=2
+// give half the device coordinates; GTK 4 reports coordinates relative to
+// its window, which sits inside its X window past the margins of its own
+// decorations.
+
+#include <cstdint>
+#include <optional>
+
+#include "atspi/atspi_protocol.h"
+#include "atspi/atspi_x11.h"
+
+namespace tapdeck::atspi {
+
+// device = origin + reported * scale, on each axis.
+struct WindowMapping {
+  double origin_x = 0;
+  double origin_y = 0;
+  double scale = 1;
+
+  double device_x(double reported) const { return origin_x + reported * scale; }
+  double device_y(double reported) const { return origin_y + reported * scale; }
+  double reported_x(double device) const { return (device - origin_x) / scale; }
+  double reported_y(double device) const { return (device - origin_y) / scale; }
+};
+
+// The mapping of a window whose extents, as its application reports them,
+// are `frame`, shown in the X window `client`, which has the published frame
+// extents `published` (GTK's _GTK_FRAME_EXTENTS). `window_relative`: the
+// application reports coordinates relative to the window (GTK 4).
+WindowMapping map_window(const Extents& frame, const ClientWindow& client,
+                         const std::optional<FrameExtents>& published, bool window_relative);
+
+// The scale factor between a window's reported size and the size it takes
+// on the root: 1 unless the device size is clearly larger (factors from 1.5
+// on, in steps of 0.25: the toolkits' scale factors).
+double scale_between(std::int32_t reported, std::int32_t device);
+
+}  // namespace tapdeck::atspi
