@@ -129,24 +129,36 @@ std::optional<std::string> AtspiDesktop::top_level_of(AtspiApp& app, NodeData& n
   return std::nullopt;
 }
 
-// Windows are matched to X windows by title: frames carry the window title
-// as their name, and X knows which windows the process owns.
+// The X window of one of the process's windows: the one the window fits best
+// by geometry, titled alike among equally good fits, else the one titled
+// alike, else the process's only one.
 std::optional<WindowMapping> AtspiDesktop::window_mapping(AtspiApp& app,
                                                           const std::string& window_path) {
   const auto key = std::make_pair(&app, window_path);
   if (auto known = mappings_.find(key); known != mappings_.end()) return known->second;
   if (!x11_) return std::nullopt;
+  NodeData& window = app.node(window_path);
   const std::vector<ClientWindow> clients = x11_->clients_of(app.pid());
-  const std::optional<std::string> title = read_name(app, app.node(window_path));
-  const ClientWindow* chosen = clients.size() == 1 ? &clients.front() : nullptr;
+  const std::optional<std::string> title = read_name(app, window);
+  const std::optional<Extents> extents = read_extents(app, window);
+  const ClientWindow* titled = clients.size() == 1 ? &clients.front() : nullptr;
+  const ClientWindow* best = nullptr;
+  std::pair<std::int32_t, bool> best_fit;  // distance, and not titled alike
   for (const ClientWindow& client : clients) {
-    if (title && client.title == *title) {
-      chosen = &client;
-      break;
+    const bool same_title = title && client.title == *title;
+    if (same_title) titled = &client;
+    const std::optional<std::int32_t> distance =
+        extents ? fit_distance(*extents, client, app.window_relative()) : std::nullopt;
+    if (!distance) continue;
+    const std::pair<std::int32_t, bool> fit{*distance, !same_title};
+    if (best == nullptr || fit < best_fit) {
+      best = &client;
+      best_fit = fit;
     }
   }
+  const ClientWindow* chosen = best != nullptr ? best : titled;
   if (chosen == nullptr) return std::nullopt;
-  return mapping_for_client(app, app.node(window_path), *chosen);
+  return mapping_for_client(app, window, *chosen);
 }
 
 WindowMapping AtspiDesktop::mapping_for_client(AtspiApp& app, NodeData& window,

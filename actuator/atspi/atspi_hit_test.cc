@@ -76,34 +76,34 @@ NodeData* child_at(AtspiApp& app, NodeData& node, std::int32_t x, std::int32_t y
   return on_screen(app, read_live_states(app, child)) ? &child : &node;
 }
 
-bool same_size(const Extents& extents, const ClientWindow& client) {
-  return extents.width == static_cast<std::int32_t>(client.width) &&
-         extents.height == static_cast<std::int32_t>(client.height);
-}
-
 }  // namespace
 
-// Among the application's visible windows: the one titled like the X window,
-// the one of its size where several share the title, or failing a title the
-// one of its size.
+// Among the application's visible windows: the one whose geometry fits the
+// X window best, the one titled like it among equally good fits (a dialog's
+// accessible name often differs from its X title); when none fits, the one
+// titled like it.
 NodeData* AtspiDesktop::frame_for_client(AtspiApp& app, const ClientWindow& client) {
   const std::vector<std::string>* windows = read_children(app, app.root());
   if (windows == nullptr) return nullptr;
   NodeData* titled = nullptr;
-  NodeData* sized = nullptr;
+  NodeData* best = nullptr;
+  std::pair<std::int32_t, bool> best_fit;  // distance, and not titled alike
   for (const std::string& path : *windows) {
     NodeData& window = app.node(path);
     if (!has_state(read_live_states(app, window).value_or(0), ATSPI_STATE_VISIBLE)) continue;
+    const bool same_title = read_name(app, window) == client.title;
+    if (same_title && titled == nullptr) titled = &window;
     const std::optional<Extents> extents = read_extents(app, window);
-    const bool size_fits = extents && same_size(*extents, client);
-    if (read_name(app, window) == client.title) {
-      if (titled == nullptr || size_fits) titled = &window;
-      if (size_fits) break;
-    } else if (sized == nullptr && size_fits) {
-      sized = &window;
+    const std::optional<std::int32_t> distance =
+        extents ? fit_distance(*extents, client, app.window_relative()) : std::nullopt;
+    if (!distance) continue;
+    const std::pair<std::int32_t, bool> fit{*distance, !same_title};
+    if (best == nullptr || fit < best_fit) {
+      best = &window;
+      best_fit = fit;
     }
   }
-  return titled != nullptr ? titled : sized;
+  return best != nullptr ? best : titled;
 }
 
 // Level by level: GTK 3 answers a hit test with the direct child only. The

@@ -5,6 +5,9 @@
 namespace tapdeck::atspi {
 namespace {
 
+// Title bars and borders of the window manager, resize borders of the toolkit.
+constexpr std::int32_t kMaxEdgeDistance = 48;
+
 // Resize borders are a few pixels; anything larger is no margin but a
 // window of another size.
 constexpr std::int32_t kMaxEvenMargin = 32;
@@ -25,7 +28,34 @@ FrameExtents even_margins(std::int32_t width, std::int32_t height, const ClientW
                       extra_height - extra_height / 2};
 }
 
+std::optional<std::int32_t> edge_distance(double a, double b) {
+  const double distance = std::fabs(a - b);
+  if (distance > kMaxEdgeDistance) return std::nullopt;
+  return static_cast<std::int32_t>(std::lround(distance));
+}
+
 }  // namespace
+
+std::optional<std::int32_t> fit_distance(const Extents& frame, const ClientWindow& client,
+                                         bool window_relative) {
+  if (frame.width <= 0 || frame.height <= 0) return std::nullopt;
+  const double scale = scale_between(frame.width, static_cast<std::int32_t>(client.width));
+  const double left = window_relative ? client.root_x : frame.x * scale;
+  const double top = window_relative ? client.root_y : frame.y * scale;
+  const double edges[4][2] = {
+      {left, static_cast<double>(client.root_x)},
+      {top, static_cast<double>(client.root_y)},
+      {left + frame.width * scale, static_cast<double>(client.root_x) + client.width},
+      {top + frame.height * scale, static_cast<double>(client.root_y) + client.height},
+  };
+  std::int32_t total = 0;
+  for (const auto& edge : edges) {
+    const std::optional<std::int32_t> distance = edge_distance(edge[0], edge[1]);
+    if (!distance) return std::nullopt;
+    total += *distance;
+  }
+  return total;
+}
 
 double scale_between(std::int32_t reported, std::int32_t device) {
   if (reported <= 0 || device <= 0) return 1;

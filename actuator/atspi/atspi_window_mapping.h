@@ -34,6 +34,15 @@ struct WindowMapping {
 WindowMapping map_window(const Extents& frame, const ClientWindow& client,
                          const std::optional<FrameExtents>& published, bool window_relative);
 
+// How far the window whose extents are `frame` lies from the X window
+// `client`, in device pixels (the sum of the distances of the four edges; of
+// the two sizes for a window-relative `frame`), or nothing when it cannot be
+// the window shown there: an accessible window may count the window
+// manager's title bar and borders, or leave out the margins of decorations
+// drawn by the toolkit, but no more.
+std::optional<std::int32_t> fit_distance(const Extents& frame, const ClientWindow& client,
+                                         bool window_relative);
+
 // The scale factor between a window's reported size and the size it takes
 // on the root: 1 unless the device size is clearly larger (factors from 1.5
 // on, in steps of 0.25: the toolkits' scale factors).

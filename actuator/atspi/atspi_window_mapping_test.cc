@@ -57,6 +57,30 @@ TEST(WindowMapping, ConvertsBothWays) {
   EXPECT_DOUBLE_EQ(mapping.reported_y(mapping.device_y(-3)), -3);
 }
 
+TEST(WindowMapping, FitsWindowsToTheirXWindowByGeometry) {
+  const ClientWindow dialog = client_at(385, 481, 510, 81);
+  struct Case {
+    const char* what;
+    Extents frame;
+    bool window_relative;
+    std::optional<std::int32_t> expected;
+  };
+  const Case cases[] = {
+      {"the same rectangle", {385, 481, 510, 81}, false, 0},
+      {"with the window manager's title bar and borders", {384, 461, 512, 102}, false, 23},
+      {"inside resize borders", {390, 486, 500, 71}, false, 20},
+      {"another window of the process", {100, 100, 510, 81}, false, std::nullopt},
+      {"a window of another size", {385, 481, 300, 81}, false, std::nullopt},
+      {"at scale 2", {192, 240, 255, 40}, false, 5},
+      {"window-relative: sizes only", {0, 0, 500, 71}, true, 20},
+      {"window-relative of another size", {0, 0, 200, 71}, true, std::nullopt},
+      {"no size", {385, 481, 0, 0}, false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fit_distance(c.frame, dialog, c.window_relative), c.expected) << c.what;
+  }
+}
+
 TEST(WindowMapping, ScaleIsOneUnlessClearlyLarger) {
   EXPECT_EQ(scale_between(355, 365), 1);
   EXPECT_EQ(scale_between(400, 520), 1);

@@ -50,6 +50,8 @@ class ToolkitChecks(AppOnDesktop):
             self.assertLessEqual(abs(line["x"] - centre[0]), 1, (line, box))
             self.assertLessEqual(abs(line["y"] - centre[1]), 1, (line, box))
         self.app.wait_for("clicked", since=since, widget=self.WIDGET)
+        # The window under the point was paired with its accessible window.
+        self.assertIsNotNone(line["hit"], line)
 
 
 class SwitchOffGtk3Tests(ToolkitChecks, unittest.TestCase):
@@ -84,6 +86,14 @@ class Gtk4ClientSideDecorationTests(ToolkitChecks, unittest.TestCase):
     WIDGET = "ok"
     START = "entry"
     EXACT = False
+
+
+class Gtk3DialogTests(ToolkitChecks, unittest.TestCase):
+    """The dialog's X title differs from its accessible name ("Question"),
+    and its accessible frame counts the window manager's title bar."""
+
+    TOOLKIT = "gtk3_dialog"
+    START = "close"
 
 
 class Gtk3ScaledTests(ToolkitChecks, unittest.TestCase):
