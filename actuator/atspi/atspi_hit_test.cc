@@ -54,6 +54,17 @@ NodeData* scan_children_at(AtspiApp& app, const std::vector<std::string>& childr
   return nullptr;
 }
 
+// The toolkit's own answer: the child of `node` at the point, or `node`
+// itself when none is.
+NodeData* toolkit_child_at(AtspiApp& app, NodeData& node, std::int32_t x, std::int32_t y) {
+  Message reply = app.call(new_accessible_at_point_call(app.ref_of(node), x, y, kCoordScreen));
+  const std::optional<ObjectRef> hit = read_object_reply(reply.get());
+  const std::string path = hit ? app.path_in_app(*hit) : "";
+  if (path.empty() || path == node.path) return &node;
+  NodeData& child = app.node(path);
+  return on_screen(app, read_live_states(app, child)) ? &child : &node;
+}
+
 // The child of `node` at the point, or `node` itself when none is. GTK 4's
 // own hit test answers only with elements it has already created (and often
 // with nothing), so there the scan is always done here; Qt's own hit test is
@@ -68,12 +79,13 @@ NodeData* child_at(AtspiApp& app, NodeData& node, std::int32_t x, std::int32_t y
       return found != nullptr ? found : &node;
     }
   }
-  Message reply = app.call(new_accessible_at_point_call(app.ref_of(node), x, y, kCoordScreen));
-  const std::optional<ObjectRef> hit = read_object_reply(reply.get());
-  const std::string path = hit ? app.path_in_app(*hit) : "";
-  if (path.empty() || path == node.path) return &node;
-  NodeData& child = app.node(path);
-  return on_screen(app, read_live_states(app, child)) ? &child : &node;
+  NodeData* hit = toolkit_child_at(app, node, x, y);
+  if (hit != &node || app.lists_children_slowly()) return hit;
+  // Web content (Chromium) answers nothing inside a document; the extents of
+  // its few children tell.
+  const std::vector<std::string>* children = read_children(app, node);
+  NodeData* found = children != nullptr ? scan_children_at(app, *children, x, y) : nullptr;
+  return found != nullptr ? found : &node;
 }
 
 }  // namespace
