@@ -91,7 +91,8 @@ AtspiApp* AtspiDesktop::app_for_pid(std::uint32_t pid) {
 }
 
 // Right after the switch was turned on, an application may not have joined
-// yet: look again a little later, until the bounded moment is over.
+// yet, or not shown its windows: look again a little later, until the
+// bounded moment is over.
 bool AtspiDesktop::wait_for_new_applications() {
   const double left = publish_deadline_ms_ - monotonic_ms();
   if (left <= 0) return false;

@@ -140,6 +140,12 @@ NodeRef AtspiDesktop::element_at(double x, double y) {
   if (app == nullptr) return {};
   app->begin_epoch();
   NodeData* frame = frame_for_client(*app, *client);
+  // Right after the switch was turned on an application may have joined
+  // without its windows yet (Firefox): ask again until the moment is over.
+  while (frame == nullptr && wait_for_new_applications()) {
+    app->begin_epoch();
+    frame = frame_for_client(*app, *client);
+  }
   if (frame == nullptr) return {};
   const WindowMapping mapping = mapping_for_client(*app, *frame, *client);
   NodeData* hit =
