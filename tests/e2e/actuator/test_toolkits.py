@@ -4,6 +4,7 @@ start, as on a desktop without a screen reader: the frame reported is the
 widget's real place (the fixture prints it in root coordinates) and the
 smart click reaches the widget."""
 
+import importlib.util
 import time
 import unittest
 
@@ -115,6 +116,11 @@ class Qt5Tests(ToolkitChecks, unittest.TestCase):
         line = self.smart("smart-click", x, y, "ok")
         self.assertEqual(line["focused"], {"role": "AXButton", "label": "OK"})
 
+
+
+@unittest.skipUnless(importlib.util.find_spec("PyQt6"), "PyQt6 is not installed")
+class Qt6Tests(ToolkitChecks, unittest.TestCase):
+    TOOLKIT = "qt6"
 
 
 class Qt5ScaledTests(ToolkitChecks, unittest.TestCase):
