@@ -143,29 +143,29 @@ std::optional<WindowMapping> AtspiDesktop::window_mapping(AtspiApp& app,
   const std::optional<std::string> title = read_name(app, window);
   const std::optional<Extents> extents = read_extents(app, window);
   const ClientWindow* titled = clients.size() == 1 ? &clients.front() : nullptr;
-  const ClientWindow* best = nullptr;
-  std::pair<std::int32_t, bool> best_fit;  // distance, and not titled alike
+  BestFit<const ClientWindow> fits;
   for (const ClientWindow& client : clients) {
     const bool same_title = title && client.title == *title;
     if (same_title) titled = &client;
-    const std::optional<std::int32_t> distance =
-        extents ? fit_distance(*extents, client, app.window_relative()) : std::nullopt;
-    if (!distance) continue;
-    const std::pair<std::int32_t, bool> fit{*distance, !same_title};
-    if (best == nullptr || fit < best_fit) {
-      best = &client;
-      best_fit = fit;
-    }
+    fits.offer(&client,
+               extents ? fit_distance(*extents, client, app.window_relative()) : std::nullopt,
+               same_title);
   }
-  const ClientWindow* chosen = best != nullptr ? best : titled;
-  if (chosen == nullptr) return std::nullopt;
-  return mapping_for_client(app, window, *chosen);
+  const ClientWindow* chosen = fits.best() != nullptr ? fits.best() : titled;
+  if (chosen != nullptr) return mapping_for_client(app, window, *chosen);
+  // Not shown in a window of its own (a menu, a popup): screen coordinates
+  // stay as they are; window-relative ones cannot be placed. Remembered, so
+  // that X is asked once per window.
+  if (app.window_relative()) return mappings_[key] = std::nullopt;
+  return mappings_[key] = WindowMapping{};
 }
 
 WindowMapping AtspiDesktop::mapping_for_client(AtspiApp& app, NodeData& window,
                                                const ClientWindow& client) {
   const auto key = std::make_pair(&app, window.path);
-  if (auto known = mappings_.find(key); known != mappings_.end()) return known->second;
+  if (auto known = mappings_.find(key); known != mappings_.end() && known->second) {
+    return *known->second;
+  }
   const std::optional<Extents> frame = read_extents(app, window);
   WindowMapping mapping;
   if (frame) {
@@ -174,15 +174,16 @@ WindowMapping AtspiDesktop::mapping_for_client(AtspiApp& app, NodeData& window,
   } else if (app.window_relative()) {
     mapping = WindowMapping{static_cast<double>(client.root_x), static_cast<double>(client.root_y)};
   }
-  return mappings_[key] = mapping;
+  mappings_[key] = mapping;
+  return mapping;
 }
 
-// Screen coordinates of an application whose window is not found stay as
-// they are; window-relative ones cannot be placed.
+// An element outside any window (the application itself) keeps screen
+// coordinates as they are.
 std::optional<WindowMapping> AtspiDesktop::mapping_of(AtspiApp& app, NodeData& node) {
   const std::optional<std::string> window = top_level_of(app, node);
-  std::optional<WindowMapping> mapping = window ? window_mapping(app, *window) : std::nullopt;
-  if (mapping || app.window_relative()) return mapping;
+  if (window) return window_mapping(app, *window);
+  if (app.window_relative()) return std::nullopt;
   return WindowMapping{};
 }
 

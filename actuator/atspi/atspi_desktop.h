@@ -74,7 +74,9 @@ class AtspiDesktop {
   // Until then applications may still be joining the bus (the switch was
   // just turned on); 0 when it was on already.
   double publish_deadline_ms_ = 0;
-  std::map<std::pair<AtspiApp*, std::string>, WindowMapping> mappings_;
+  // By application and window path; nothing for a window-relative window
+  // that is shown in no X window of its own.
+  std::map<std::pair<AtspiApp*, std::string>, std::optional<WindowMapping>> mappings_;
   // Elements found by hit tests in this run, and their ancestors: after a
   // click the focus is usually there.
   std::vector<NodeRef> recent_hits_;

@@ -98,24 +98,18 @@ NodeData* AtspiDesktop::frame_for_client(AtspiApp& app, const ClientWindow& clie
   const std::vector<std::string>* windows = read_children(app, app.root());
   if (windows == nullptr) return nullptr;
   NodeData* titled = nullptr;
-  NodeData* best = nullptr;
-  std::pair<std::int32_t, bool> best_fit;  // distance, and not titled alike
+  BestFit<NodeData> fits;
   for (const std::string& path : *windows) {
     NodeData& window = app.node(path);
     if (!has_state(read_live_states(app, window).value_or(0), ATSPI_STATE_VISIBLE)) continue;
     const bool same_title = read_name(app, window) == client.title;
     if (same_title && titled == nullptr) titled = &window;
     const std::optional<Extents> extents = read_extents(app, window);
-    const std::optional<std::int32_t> distance =
-        extents ? fit_distance(*extents, client, app.window_relative()) : std::nullopt;
-    if (!distance) continue;
-    const std::pair<std::int32_t, bool> fit{*distance, !same_title};
-    if (best == nullptr || fit < best_fit) {
-      best = &window;
-      best_fit = fit;
-    }
+    fits.offer(&window,
+               extents ? fit_distance(*extents, client, app.window_relative()) : std::nullopt,
+               same_title);
   }
-  return best != nullptr ? best : titled;
+  return fits.best() != nullptr ? fits.best() : titled;
 }
 
 // Level by level: GTK 3 answers a hit test with the direct child only. The

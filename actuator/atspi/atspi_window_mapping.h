@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "atspi/atspi_protocol.h"
 #include "atspi/atspi_x11.h"
@@ -42,6 +43,26 @@ WindowMapping map_window(const Extents& frame, const ClientWindow& client,
 // drawn by the toolkit, but no more.
 std::optional<std::int32_t> fit_distance(const Extents& frame, const ClientWindow& client,
                                          bool window_relative);
+
+// Keeps, of the candidates offered, the one that fits best: the smallest
+// distance, and among equal ones the one titled alike.
+template <typename Candidate>
+class BestFit {
+ public:
+  void offer(Candidate* candidate, std::optional<std::int32_t> distance, bool same_title) {
+    if (!distance) return;
+    const std::pair<std::int32_t, bool> fit{*distance, !same_title};
+    if (best_ == nullptr || fit < fit_) {
+      best_ = candidate;
+      fit_ = fit;
+    }
+  }
+  Candidate* best() const { return best_; }
+
+ private:
+  Candidate* best_ = nullptr;
+  std::pair<std::int32_t, bool> fit_;
+};
 
 // The scale factor between a window's reported size and the size it takes
 // on the root: 1 unless the device size is clearly larger (factors from 1.5

@@ -81,6 +81,19 @@ TEST(WindowMapping, FitsWindowsToTheirXWindowByGeometry) {
   }
 }
 
+TEST(WindowMapping, BestFitPrefersTheNearestThenTheTitledAlike) {
+  int far = 0, near = 0, near_titled = 0, misfit = 0;
+  BestFit<int> fits;
+  EXPECT_EQ(fits.best(), nullptr);
+  fits.offer(&far, 30, true);
+  fits.offer(&misfit, std::nullopt, true);
+  fits.offer(&near, 4, false);
+  fits.offer(&near_titled, 4, true);
+  EXPECT_EQ(fits.best(), &near_titled);
+  fits.offer(&far, 30, true);
+  EXPECT_EQ(fits.best(), &near_titled);
+}
+
 TEST(WindowMapping, ScaleIsOneUnlessClearlyLarger) {
   EXPECT_EQ(scale_between(355, 365), 1);
   EXPECT_EQ(scale_between(400, 520), 1);
