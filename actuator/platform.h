@@ -150,6 +150,12 @@ struct AccessibilityService {
   virtual void release_element(ElementRef element) = 0;
   // Gives back a value obtained from copy_attribute_value.
   virtual void release_value(ValueRef value) = 0;
+
+  // Hints, which a service may use to fetch ahead and may ignore: a search of the tree
+  // below `root` is starting; the search has queued `element` and will read its labels
+  // and frame.
+  virtual void prefetch_tree(ElementRef root) { (void)root; }
+  virtual void prefetch_element(ElementRef element) { (void)element; }
 };
 
 // Everything tapdeck needs from the machine.

@@ -254,7 +254,9 @@ void append_children(AccessibilityService& ax, ElementRef element, std::vector<O
   const std::size_t count = ax.array_count(children.get());
   for (std::size_t index = 0; index < count && queue.size() < queue_limit; ++index) {
     OwnedElement child(ax, ax.copy_array_element(children.get(), index));
-    if (child) queue.push_back(std::move(child));
+    if (!child) continue;
+    ax.prefetch_element(child.get());
+    queue.push_back(std::move(child));
   }
 }
 
@@ -299,6 +301,7 @@ void search_tree(ActuatorPlatform& platform, ElementRef root, SearchRun& run) {
   const std::size_t queue_limit = examinable > 0 ? static_cast<std::size_t>(examinable) : 1;
   OwnedElement first(ax, ax.retain_element(root));
   if (!first) return;
+  ax.prefetch_tree(root);
   Rect window;
   run.window_frame = element_frame(ax, root, &window) ? std::optional<Rect>(window) : std::nullopt;
   std::vector<OwnedElement> queue;

@@ -209,11 +209,8 @@ auto AtspiAccessibility::read_relative(NodeRef node, std::string_view name)
   return element_value(NodeRef{&app, &app.node(*window)});
 }
 
-// The first request for children is the search starting: the moment to
-// fetch the application's bulk cache.
 auto AtspiAccessibility::read_children(NodeRef node) -> std::optional<Value> {
   AtspiApp& app = *node.app;
-  app.load_cache();
   const std::vector<std::string>* children = atspi::read_children(app, *node.node);
   if (children == nullptr) return std::nullopt;
   Value value;
@@ -231,22 +228,16 @@ auto AtspiAccessibility::read_geometry(NodeRef node, std::string_view name)
   if (!extents || extents->x == atspi::kNotPlaced || extents->y == atspi::kNotPlaced) {
     return std::nullopt;
   }
+  const std::optional<atspi::WindowMapping> mapping = desktop_->mapping_of(app, *node.node);
+  if (!mapping) return std::nullopt;
   Value value;
   if (name == kAXSize) {
     value.kind = ValueKind::size;
-    value.size = Size{static_cast<double>(extents->width), static_cast<double>(extents->height)};
+    value.size = Size{extents->width * mapping->scale, extents->height * mapping->scale};
     return value;
   }
-  std::pair<std::int32_t, std::int32_t> origin{0, 0};
-  if (app.window_relative()) {
-    const std::optional<std::string> window = desktop_->top_level_of(app, *node.node);
-    const auto found = window ? desktop_->window_origin(app, *window) : std::nullopt;
-    if (!found) return std::nullopt;
-    origin = *found;
-  }
   value.kind = ValueKind::point;
-  value.point = Point{static_cast<double>(extents->x) + origin.first,
-                      static_cast<double>(extents->y) + origin.second};
+  value.point = Point{mapping->device_x(extents->x), mapping->device_y(extents->y)};
   return value;
 }
 
@@ -270,13 +261,22 @@ std::size_t AtspiAccessibility::array_count(ValueRef value) {
   return reinterpret_cast<const Value*>(value)->items.size();
 }
 
-// The search queues the element it takes from the array: the moment to ask
-// ahead for what examining it will need.
 ElementRef AtspiAccessibility::copy_array_element(ValueRef value, std::size_t index) {
   if (index >= array_count(value)) return nullptr;
-  const NodeRef item = reinterpret_cast<const Value*>(value)->items[index];
-  item.app->prefetch(*item.node);
-  return new_element(item);
+  return new_element(reinterpret_cast<const Value*>(value)->items[index]);
+}
+
+// A search of a window: its application's bulk cache answers in one request
+// what the search would otherwise ask element by element.
+void AtspiAccessibility::prefetch_tree(ElementRef root) {
+  const Element* element = reinterpret_cast<const Element*>(root);
+  if (element != nullptr && element->node) element->node.app->load_cache();
+}
+
+// Asks ahead for what examining the element will need.
+void AtspiAccessibility::prefetch_element(ElementRef element) {
+  const Element* queued = reinterpret_cast<const Element*>(element);
+  if (queued != nullptr && queued->node) queued->node.app->prefetch(*queued->node.node);
 }
 
 bool AtspiAccessibility::point_value(ValueRef value, Point* point) {

@@ -39,6 +39,8 @@ class AtspiAccessibility : public AccessibilityService {
   ElementRef retain_element(ElementRef element) override;
   void release_element(ElementRef element) override;
   void release_value(ValueRef value) override;
+  void prefetch_tree(ElementRef root) override;
+  void prefetch_element(ElementRef element) override;
 
   // Handles given out and not yet released (tests check that none is left).
   std::size_t live_elements() const { return live_elements_; }

@@ -80,6 +80,14 @@ Message AtspiApp::call(Message request) {
   return reply;
 }
 
+Message AtspiApp::call_bulk(Message request, int timeout_ms) {
+  if (!responsive_ || !request) return nullptr;
+  bool timed_out = false;
+  Message reply = atspi::call(connection(), request.get(), timeout_ms, &timed_out);
+  if (timed_out) responsive_ = false;
+  return reply;
+}
+
 Message AtspiApp::wait(PendingReply& reply) {
   if (!responsive_ || !reply.in_flight()) return nullptr;
   bool timed_out = false;
@@ -124,6 +132,7 @@ void AtspiApp::read_toolkit() {
   introduced_ = true;
   std::transform(toolkit->begin(), toolkit->end(), toolkit->begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  qt_ = *toolkit == "qt";
   if (*toolkit != "gtk") return;
   Message version_reply = call(new_property_get(root, kApplicationInterface, "Version"));
   gtk4_ = read_string_property(version_reply.get()).value_or("").rfind("4.", 0) == 0;

@@ -76,6 +76,12 @@ class AtspiApp {
   bool window_relative() const { return gtk4_; }
   bool names_unnamed_by_class() const { return gtk4_; }
   bool shows_only_visible_state() const { return gtk4_; }
+  // Qt builds a list of children in time quadratic in its length (1.1 s for
+  // 3000 buttons) but finds the child at a point in one pass, and has no
+  // bulk cache (its GetItems answers an empty list of another layout).
+  bool lists_children_slowly() const { return qt_; }
+  // How long a request for a list of children may take.
+  int children_timeout_ms() const { return qt_ ? bulk_timeout_ms() : timeout_ms_; }
 
   NodeData& node(const std::string& path);
   // What the application told us before the current epoch may be out of date
@@ -94,6 +100,9 @@ class AtspiApp {
   // Sends one request and waits for its reply, at most the messaging timeout.
   // Null (at once, when the application has stopped answering) on failure.
   Message call(Message request);
+  // The same with a longer wait, for the requests that take a large
+  // application longer than the messaging timeout.
+  Message call_bulk(Message request, int timeout_ms);
   // Waits for a reply sent ahead (see prefetch). Null on failure.
   Message wait(PendingReply& reply);
 
@@ -134,6 +143,7 @@ class AtspiApp {
   int timeout_ms_ = 300;
   bool responsive_ = true;
   bool gtk4_ = false;
+  bool qt_ = false;
   bool introduced_ = false;
   bool cache_loaded_ = false;
   bool cache_tried_ = false;

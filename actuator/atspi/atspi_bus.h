@@ -5,12 +5,21 @@
 
 namespace tapdeck::atspi {
 
-// Opens a private connection to the accessibility bus, found (in this order)
-// through AT_SPI_BUS_ADDRESS, the AT_SPI_BUS property of the X root window
-// (x11 may be null), or the org.a11y.Bus service of the session bus. Null
+struct AccessibilityBus {
+  PrivateConnection connection;
+  // The desktop's accessibility switch was off and this run turned it on:
+  // applications that were already running may still be publishing their trees.
+  bool switched_on = false;
+};
+
+// Turns the desktop's accessibility switch (org.a11y.Status IsEnabled on the
+// session bus) on, as assistive technologies do, then opens a private
+// connection to the accessibility bus, found (in this order) through
+// AT_SPI_BUS_ADDRESS, the AT_SPI_BUS property of the X root window (x11 may
+// be null), or the org.a11y.Bus service of the session bus. No connection
 // when none of them answers within `timeout_ms` each. Never starts a bus of
 // its own (no D-Bus autolaunch) and never blocks longer than that.
-PrivateConnection open_accessibility_bus(X11Windows* x11, int timeout_ms);
+AccessibilityBus open_accessibility_bus(X11Windows* x11, int timeout_ms);
 
 // Opens a private connection to `address` and, for a message bus, says
 // Hello. Null on failure.

@@ -1,5 +1,8 @@
 #include "atspi/atspi_desktop.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <vector>
 
 #include "atspi/atspi_bus.h"
@@ -14,6 +17,11 @@ constexpr const char* kBusPath = "/org/freedesktop/DBus";
 // Objects nest a few dozen levels at most; the bound only guards against a
 // parent chain that loops.
 constexpr int kMaxAncestors = 256;
+// After the accessibility switch was turned on, how long applications that
+// were already running get to join the bus (Firefox: 0.2-0.7 s; GTK and Qt 5
+// are there before; a running Chromium never joins), and how often we look.
+constexpr double kPublishWaitMs = 1500;
+constexpr int kPublishPollMs = 50;
 
 std::vector<std::string> unique_names(DBusConnection* bus, int timeout_ms) {
   Message request = new_method_call(kBusDaemon, kBusPath, kBusDaemon, "ListNames");
@@ -35,14 +43,15 @@ Message new_pid_request(const std::string& name) {
 
 std::unique_ptr<AtspiDesktop> AtspiDesktop::connect(std::unique_ptr<X11Windows> x11,
                                                     int timeout_ms) {
-  PrivateConnection bus = open_accessibility_bus(x11.get(), timeout_ms);
-  if (!bus) return nullptr;
-  return std::unique_ptr<AtspiDesktop>(new AtspiDesktop(std::move(x11), std::move(bus),
-                                                        timeout_ms));
+  AccessibilityBus bus = open_accessibility_bus(x11.get(), timeout_ms);
+  if (!bus.connection) return nullptr;
+  std::unique_ptr<AtspiDesktop> desktop(
+      new AtspiDesktop(std::move(x11), std::move(bus.connection), timeout_ms));
+  if (bus.switched_on) desktop->publish_deadline_ms_ = monotonic_ms() + kPublishWaitMs;
+  return desktop;
 }
 
-AtspiDesktop::AtspiDesktop(std::unique_ptr<X11Windows> x11, PrivateConnection bus,
-                           int timeout_ms)
+AtspiDesktop::AtspiDesktop(std::unique_ptr<X11Windows> x11, PrivateConnection bus, int timeout_ms)
     : x11_(std::move(x11)), bus_(std::move(bus)), timeout_ms_(timeout_ms) {}
 
 void AtspiDesktop::set_timeout_ms(int timeout_ms) {
@@ -75,6 +84,24 @@ std::multimap<std::uint32_t, std::string>& AtspiDesktop::names_by_pid() {
 }
 
 AtspiApp* AtspiDesktop::app_for_pid(std::uint32_t pid) {
+  for (;;) {
+    if (AtspiApp* app = known_app_for_pid(pid)) return app;
+    if (!wait_for_new_applications()) return nullptr;
+  }
+}
+
+// Right after the switch was turned on, an application may not have joined
+// yet, or not shown its windows: look again a little later, until the
+// bounded moment is over.
+bool AtspiDesktop::wait_for_new_applications() {
+  const double left = publish_deadline_ms_ - monotonic_ms();
+  if (left <= 0) return false;
+  usleep(static_cast<useconds_t>(std::min<double>(left, kPublishPollMs) * 1000));
+  names_by_pid_.reset();
+  return true;
+}
+
+AtspiApp* AtspiDesktop::known_app_for_pid(std::uint32_t pid) {
   for (auto& [name, app] : apps_) {
     if (app->pid() == pid && app->stands_for_process()) return app.get();
   }
@@ -103,24 +130,61 @@ std::optional<std::string> AtspiDesktop::top_level_of(AtspiApp& app, NodeData& n
   return std::nullopt;
 }
 
-// GTK 4 windows are matched to X windows by title: its frames carry the
-// window title as their name, and X knows which windows the process owns.
-std::optional<std::pair<std::int32_t, std::int32_t>> AtspiDesktop::window_origin(
-    AtspiApp& app, const std::string& window_path) {
+// The X window of one of the process's windows: the one the window fits best
+// by geometry, titled alike among equally good fits, else the one titled
+// alike, else the process's only one.
+std::optional<WindowMapping> AtspiDesktop::window_mapping(AtspiApp& app,
+                                                          const std::string& window_path) {
   const auto key = std::make_pair(&app, window_path);
-  if (auto known = origins_.find(key); known != origins_.end()) return known->second;
+  if (auto known = mappings_.find(key); known != mappings_.end()) return known->second;
   if (!x11_) return std::nullopt;
+  NodeData& window = app.node(window_path);
   const std::vector<ClientWindow> clients = x11_->clients_of(app.pid());
-  const std::optional<std::string> title = read_name(app, app.node(window_path));
-  const ClientWindow* chosen = clients.size() == 1 ? &clients.front() : nullptr;
+  const std::optional<std::string> title = read_name(app, window);
+  const std::optional<Extents> extents = read_extents(app, window);
+  const ClientWindow* titled = clients.size() == 1 ? &clients.front() : nullptr;
+  BestFit<const ClientWindow> fits;
   for (const ClientWindow& client : clients) {
-    if (title && client.title == *title) {
-      chosen = &client;
-      break;
-    }
+    const bool same_title = title && client.title == *title;
+    if (same_title) titled = &client;
+    fits.offer(&client,
+               extents ? fit_distance(*extents, client, app.window_relative()) : std::nullopt,
+               same_title);
   }
-  if (chosen == nullptr) return std::nullopt;
-  return origins_[key] = std::make_pair(chosen->root_x, chosen->root_y);
+  const ClientWindow* chosen = fits.best() != nullptr ? fits.best() : titled;
+  if (chosen != nullptr) return mapping_for_client(app, window, *chosen);
+  // Not shown in a window of its own (a menu, a popup): screen coordinates
+  // stay as they are; window-relative ones cannot be placed. Remembered, so
+  // that X is asked once per window.
+  if (app.window_relative()) return mappings_[key] = std::nullopt;
+  return mappings_[key] = WindowMapping{};
+}
+
+WindowMapping AtspiDesktop::mapping_for_client(AtspiApp& app, NodeData& window,
+                                               const ClientWindow& client) {
+  const auto key = std::make_pair(&app, window.path);
+  if (auto known = mappings_.find(key); known != mappings_.end() && known->second) {
+    return *known->second;
+  }
+  const std::optional<Extents> frame = read_extents(app, window);
+  WindowMapping mapping;
+  if (frame) {
+    mapping =
+        map_window(*frame, client, x11_->gtk_frame_extents(client.window), app.window_relative());
+  } else if (app.window_relative()) {
+    mapping = WindowMapping{static_cast<double>(client.root_x), static_cast<double>(client.root_y)};
+  }
+  mappings_[key] = mapping;
+  return mapping;
+}
+
+// An element outside any window (the application itself) keeps screen
+// coordinates as they are.
+std::optional<WindowMapping> AtspiDesktop::mapping_of(AtspiApp& app, NodeData& node) {
+  const std::optional<std::string> window = top_level_of(app, node);
+  if (window) return window_mapping(app, *window);
+  if (app.window_relative()) return std::nullopt;
+  return WindowMapping{};
 }
 
 }  // namespace tapdeck::atspi

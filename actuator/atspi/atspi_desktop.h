@@ -14,6 +14,7 @@
 
 #include "atspi/atspi_app.h"
 #include "atspi/atspi_dbus.h"
+#include "atspi/atspi_window_mapping.h"
 #include "atspi/atspi_x11.h"
 
 namespace tapdeck::atspi {
@@ -46,16 +47,20 @@ class AtspiDesktop {
   // The window (a child of the application) that holds `node`; nothing for
   // the application itself.
   std::optional<std::string> top_level_of(AtspiApp& app, NodeData& node);
-  // Root coordinates of the top-left corner of the X window that shows the
-  // top-level `window_path` of `app`.
-  std::optional<std::pair<std::int32_t, std::int32_t>> window_origin(
-      AtspiApp& app, const std::string& window_path);
+  // How the coordinates `app` reports for the top-level `window_path` map
+  // to device pixels of the root window.
+  std::optional<WindowMapping> window_mapping(AtspiApp& app, const std::string& window_path);
+  // The same for the window that holds `node`.
+  std::optional<WindowMapping> mapping_of(AtspiApp& app, NodeData& node);
 
  private:
   AtspiDesktop(std::unique_ptr<X11Windows> x11, PrivateConnection bus, int timeout_ms);
   AtspiApp* app_for_pid(std::uint32_t pid);
+  AtspiApp* known_app_for_pid(std::uint32_t pid);
+  bool wait_for_new_applications();
   std::multimap<std::uint32_t, std::string>& names_by_pid();
   NodeData* frame_for_client(AtspiApp& app, const ClientWindow& client);
+  WindowMapping mapping_for_client(AtspiApp& app, NodeData& window, const ClientWindow& client);
   NodeData* descend(AtspiApp& app, NodeData& frame, std::int32_t x, std::int32_t y);
   NodeData* focused_in(AtspiApp& app, NodeData& window);
   NodeData* focused_candidate(AtspiApp& app, NodeData& window);
@@ -66,7 +71,12 @@ class AtspiDesktop {
   int timeout_ms_;
   std::map<std::string, std::unique_ptr<AtspiApp>> apps_;
   std::optional<std::multimap<std::uint32_t, std::string>> names_by_pid_;
-  std::map<std::pair<AtspiApp*, std::string>, std::pair<std::int32_t, std::int32_t>> origins_;
+  // Until then applications may still be joining the bus (the switch was
+  // just turned on); 0 when it was on already.
+  double publish_deadline_ms_ = 0;
+  // By application and window path; nothing for a window-relative window
+  // that is shown in no X window of its own.
+  std::map<std::pair<AtspiApp*, std::string>, std::optional<WindowMapping>> mappings_;
   // Elements found by hit tests in this run, and their ancestors: after a
   // click the focus is usually there.
   std::vector<NodeRef> recent_hits_;

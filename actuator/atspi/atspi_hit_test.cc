@@ -54,17 +54,9 @@ NodeData* scan_children_at(AtspiApp& app, const std::vector<std::string>& childr
   return nullptr;
 }
 
-// The child of `node` at the point, or `node` itself when none is. GTK 4's
-// own hit test answers only with elements it has already created (and often
-// with nothing), so there the scan is always done here.
-NodeData* child_at(AtspiApp& app, NodeData& node, std::int32_t x, std::int32_t y) {
-  app.load_cache();  // the child lists of large containers, in one request
-  const std::vector<std::string>* children = read_children(app, node);
-  if (children == nullptr || children->empty()) return &node;
-  if (app.window_relative() || children->size() > kMaxChildrenForToolkitHitTest) {
-    NodeData* found = scan_children_at(app, *children, x, y);
-    return found != nullptr ? found : &node;
-  }
+// The toolkit's own answer: the child of `node` at the point, or `node`
+// itself when none is.
+NodeData* toolkit_child_at(AtspiApp& app, NodeData& node, std::int32_t x, std::int32_t y) {
   Message reply = app.call(new_accessible_at_point_call(app.ref_of(node), x, y, kCoordScreen));
   const std::optional<ObjectRef> hit = read_object_reply(reply.get());
   const std::string path = hit ? app.path_in_app(*hit) : "";
@@ -73,34 +65,51 @@ NodeData* child_at(AtspiApp& app, NodeData& node, std::int32_t x, std::int32_t y
   return on_screen(app, read_live_states(app, child)) ? &child : &node;
 }
 
-bool same_size(const Extents& extents, const ClientWindow& client) {
-  return extents.width == static_cast<std::int32_t>(client.width) &&
-         extents.height == static_cast<std::int32_t>(client.height);
+// The child of `node` at the point, or `node` itself when none is. GTK 4's
+// own hit test answers only with elements it has already created (and often
+// with nothing), so there the scan is always done here; Qt's own hit test is
+// always used, as it costs Qt far less than a list of the children.
+NodeData* child_at(AtspiApp& app, NodeData& node, std::int32_t x, std::int32_t y) {
+  if (!app.lists_children_slowly()) {
+    app.load_cache();  // the child lists of large containers, in one request
+    const std::vector<std::string>* children = read_children(app, node);
+    if (children == nullptr || children->empty()) return &node;
+    if (app.window_relative() || children->size() > kMaxChildrenForToolkitHitTest) {
+      NodeData* found = scan_children_at(app, *children, x, y);
+      return found != nullptr ? found : &node;
+    }
+  }
+  NodeData* hit = toolkit_child_at(app, node, x, y);
+  if (hit != &node || app.lists_children_slowly()) return hit;
+  // Web content (Chromium) answers nothing inside a document; the extents of
+  // its few children tell.
+  const std::vector<std::string>* children = read_children(app, node);
+  NodeData* found = children != nullptr ? scan_children_at(app, *children, x, y) : nullptr;
+  return found != nullptr ? found : &node;
 }
 
 }  // namespace
 
-// Among the application's visible windows: the one titled like the X window,
-// the one of its size where several share the title, or failing a title the
-// one of its size.
+// Among the application's visible windows: the one whose geometry fits the
+// X window best, the one titled like it among equally good fits (a dialog's
+// accessible name often differs from its X title); when none fits, the one
+// titled like it.
 NodeData* AtspiDesktop::frame_for_client(AtspiApp& app, const ClientWindow& client) {
   const std::vector<std::string>* windows = read_children(app, app.root());
   if (windows == nullptr) return nullptr;
   NodeData* titled = nullptr;
-  NodeData* sized = nullptr;
+  BestFit<NodeData> fits;
   for (const std::string& path : *windows) {
     NodeData& window = app.node(path);
     if (!has_state(read_live_states(app, window).value_or(0), ATSPI_STATE_VISIBLE)) continue;
+    const bool same_title = read_name(app, window) == client.title;
+    if (same_title && titled == nullptr) titled = &window;
     const std::optional<Extents> extents = read_extents(app, window);
-    const bool size_fits = extents && same_size(*extents, client);
-    if (read_name(app, window) == client.title) {
-      if (titled == nullptr || size_fits) titled = &window;
-      if (size_fits) break;
-    } else if (sized == nullptr && size_fits) {
-      sized = &window;
-    }
+    fits.offer(&window,
+               extents ? fit_distance(*extents, client, app.window_relative()) : std::nullopt,
+               same_title);
   }
-  return titled != nullptr ? titled : sized;
+  return fits.best() != nullptr ? fits.best() : titled;
 }
 
 // Level by level: GTK 3 answers a hit test with the direct child only. The
@@ -125,10 +134,17 @@ NodeRef AtspiDesktop::element_at(double x, double y) {
   if (app == nullptr) return {};
   app->begin_epoch();
   NodeData* frame = frame_for_client(*app, *client);
+  // Right after the switch was turned on an application may have joined
+  // without its windows yet (Firefox): ask again until the moment is over.
+  while (frame == nullptr && wait_for_new_applications()) {
+    app->begin_epoch();
+    frame = frame_for_client(*app, *client);
+  }
   if (frame == nullptr) return {};
-  NodeData* hit = app->window_relative()
-                      ? descend(*app, *frame, *px - client->root_x, *py - client->root_y)
-                      : descend(*app, *frame, *px, *py);
+  const WindowMapping mapping = mapping_for_client(*app, *frame, *client);
+  NodeData* hit =
+      descend(*app, *frame, static_cast<std::int32_t>(std::floor(mapping.reported_x(*px))),
+              static_cast<std::int32_t>(std::floor(mapping.reported_y(*py))));
   recent_hits_.push_back(NodeRef{app, hit});
   return NodeRef{app, hit};
 }

@@ -140,13 +140,18 @@ std::optional<std::string> read_parent(AtspiApp& app, NodeData& node) {
 const std::vector<std::string>* read_children(AtspiApp& app, NodeData& node) {
   app.fresh(node);
   if (!node.children) {
-    std::optional<std::vector<ObjectRef>> children =
-        read_object_array_reply(ask_accessible(app, node, "GetChildren").get());
+    Message reply = app.call_bulk(new_accessible_call(app.ref_of(node), "GetChildren"),
+                                  app.children_timeout_ms());
+    std::optional<std::vector<ObjectRef>> children = read_object_array_reply(reply.get());
     if (!children) return nullptr;
     std::vector<std::string> paths;
     for (const ObjectRef& child : *children) {
       std::string path = app.path_in_app(child);
-      if (!path.empty()) paths.push_back(std::move(path));
+      if (path.empty()) continue;
+      // Saves asking each child for its parent when its window is looked up.
+      NodeData& known = app.node(path);
+      if (!known.parent) known.parent = node.path;
+      paths.push_back(std::move(path));
     }
     node.children = std::move(paths);
   }

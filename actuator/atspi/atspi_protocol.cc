@@ -226,6 +226,24 @@ Message new_property_get_all(const ObjectRef& object, const char* interface) {
                               DBUS_TYPE_STRING, &interface);
 }
 
+Message new_bool_property_set(const ObjectRef& object, const char* interface, const char* property,
+                              bool value) {
+  Message message = new_method_call_with(object.bus_name, object.path, kPropertiesInterface, "Set",
+                                         DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &property);
+  if (!message) return nullptr;
+  DBusMessageIter iter;
+  DBusMessageIter variant;
+  const dbus_bool_t flag = value ? TRUE : FALSE;
+  dbus_message_iter_init_append(message.get(), &iter);
+  if (!dbus_message_iter_open_container(&iter, DBUS_TYPE_VARIANT, "b", &variant)) return nullptr;
+  if (!dbus_message_iter_append_basic(&variant, DBUS_TYPE_BOOLEAN, &flag) ||
+      !dbus_message_iter_close_container(&iter, &variant)) {
+    dbus_message_iter_abandon_container(&iter, &variant);
+    return nullptr;
+  }
+  return message;
+}
+
 Message new_accessible_call(const ObjectRef& object, const char* member) {
   return new_method_call(object.bus_name, object.path, kAccessibleInterface, member);
 }
@@ -273,6 +291,11 @@ std::optional<std::string> read_string_reply(DBusMessage* reply) {
 
 std::optional<std::string> read_string_property(DBusMessage* reply) {
   return read_property(reply, "s", read_string);
+}
+
+std::optional<bool> read_bool_property(DBusMessage* reply) {
+  return read_property(reply, "b",
+                       [](DBusMessageIter* iter) { return read_basic<dbus_bool_t>(iter) != 0; });
 }
 
 std::optional<ObjectRef> read_object_reply(DBusMessage* reply) {

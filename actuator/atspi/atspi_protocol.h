@@ -72,6 +72,9 @@ struct CacheItem {
 // Requests.
 Message new_property_get(const ObjectRef& object, const char* interface, const char* property);
 Message new_property_get_all(const ObjectRef& object, const char* interface);
+// Properties.Set of a boolean property.
+Message new_bool_property_set(const ObjectRef& object, const char* interface, const char* property,
+                              bool value);
 Message new_accessible_call(const ObjectRef& object, const char* member);
 Message new_extents_call(const ObjectRef& object, std::uint32_t coord_type);
 Message new_accessible_at_point_call(const ObjectRef& object, std::int32_t x, std::int32_t y,
@@ -83,6 +86,7 @@ Message new_state_matches_call(const ObjectRef& object, StateBits states);
 // Replies.
 std::optional<std::string> read_string_reply(DBusMessage* reply);
 std::optional<std::string> read_string_property(DBusMessage* reply);
+std::optional<bool> read_bool_property(DBusMessage* reply);
 std::optional<ObjectRef> read_object_reply(DBusMessage* reply);
 std::optional<ObjectRef> read_object_property(DBusMessage* reply);
 std::optional<std::uint32_t> read_uint32_reply(DBusMessage* reply);

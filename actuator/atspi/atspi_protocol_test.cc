@@ -8,7 +8,9 @@
 namespace tapdeck::atspi {
 namespace {
 
-Message new_reply() { return Message(dbus_message_new(DBUS_MESSAGE_TYPE_METHOD_RETURN)); }
+Message new_reply() {
+  return Message(dbus_message_new(DBUS_MESSAGE_TYPE_METHOD_RETURN));
+}
 
 void append_object(DBusMessageIter* iter, const char* bus, const char* path) {
   DBusMessageIter fields;
@@ -104,8 +106,8 @@ TEST(AtspiProtocol, ReadsEveryFieldOfTheBulkCache) {
   EXPECT_EQ(first.parent.path, "/org/a11y/atspi/accessible/root");
   EXPECT_EQ(first.index_in_parent, 0);
   EXPECT_EQ(first.child_count, 2);
-  EXPECT_EQ(first.interfaces, (std::vector<std::string>{kComponentInterface,
-                                                        kEditableTextInterface}));
+  EXPECT_EQ(first.interfaces,
+            (std::vector<std::string>{kComponentInterface, kEditableTextInterface}));
   EXPECT_EQ(first.name, "OK");
   EXPECT_EQ(first.role, 43u);
   EXPECT_EQ(first.description, "a tooltip");
@@ -127,6 +129,7 @@ TEST(AtspiProtocol, RejectsRepliesOfAnotherShape) {
   EXPECT_FALSE(read_object_reply(wrong.get()));
   EXPECT_FALSE(read_states_reply(wrong.get()));
   EXPECT_FALSE(read_string_property(wrong.get()));
+  EXPECT_FALSE(read_bool_property(wrong.get()));
   EXPECT_FALSE(read_uint32_reply(wrong.get()));
   EXPECT_FALSE(read_string_array_reply(wrong.get()));
   EXPECT_FALSE(read_string_map_reply(wrong.get()));
@@ -187,6 +190,32 @@ TEST(AtspiProtocol, ReadsPropertiesInsideTheirVariant) {
   EXPECT_TRUE(object->is_null());
 }
 
+TEST(AtspiProtocol, SetsAndReadsBooleanProperties) {
+  Message set = new_bool_property_set(ObjectRef{":1.2", "/org/a11y/bus"}, "org.a11y.Status",
+                                      "IsEnabled", true);
+  ASSERT_TRUE(set);
+  DBusMessageIter iter, variant;
+  dbus_message_iter_init(set.get(), &iter);
+  dbus_message_iter_next(&iter);
+  dbus_message_iter_next(&iter);
+  dbus_message_iter_recurse(&iter, &variant);
+  dbus_bool_t flag = FALSE;
+  ASSERT_EQ(dbus_message_iter_get_arg_type(&variant), DBUS_TYPE_BOOLEAN);
+  dbus_message_iter_get_basic(&variant, &flag);
+  EXPECT_TRUE(flag);
+
+  for (const bool value : {false, true}) {
+    Message reply = new_reply();
+    const dbus_bool_t stored = value ? TRUE : FALSE;
+    dbus_message_iter_init_append(reply.get(), &iter);
+    dbus_message_iter_open_container(&iter, DBUS_TYPE_VARIANT, "b", &variant);
+    dbus_message_iter_append_basic(&variant, DBUS_TYPE_BOOLEAN, &stored);
+    dbus_message_iter_close_container(&iter, &variant);
+    EXPECT_EQ(read_bool_property(reply.get()), value);
+    EXPECT_FALSE(read_string_property(reply.get()));
+  }
+}
+
 TEST(AtspiProtocol, ReadsStringMapsAndStringProperties) {
   Message attributes = new_reply();
   DBusMessageIter iter, entries, pair;
@@ -243,6 +272,7 @@ TEST(AtspiProtocol, BuildsRequestsWithTheProtocolsSignatures) {
        "org.a11y.atspi.Application"},
       {new_state_matches_call(object, StateBits{1} << 12), "GetMatches", "(aiia{ss}iaiiasib)uib",
        nullptr},
+      {new_bool_property_set(object, "org.a11y.Status", "IsEnabled", true), "Set", "ssv", nullptr},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(c.message) << c.member;

@@ -72,6 +72,15 @@ std::optional<std::uint32_t> X11Windows::cardinal_property(xcb_window_t window, 
   return value;
 }
 
+std::optional<FrameExtents> X11Windows::gtk_frame_extents(xcb_window_t window) {
+  auto bytes = property(window, atom("_GTK_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
+  if (!bytes || bytes->size() < 4 * sizeof(std::uint32_t)) return std::nullopt;
+  std::uint32_t values[4];
+  std::memcpy(values, bytes->data(), sizeof values);
+  return FrameExtents{static_cast<std::int32_t>(values[0]), static_cast<std::int32_t>(values[1]),
+                      static_cast<std::int32_t>(values[2]), static_cast<std::int32_t>(values[3])};
+}
+
 bool X11Windows::has_wm_state(xcb_window_t window) {
   return property(window, atom("WM_STATE"), XCB_GET_PROPERTY_TYPE_ANY).has_value();
 }

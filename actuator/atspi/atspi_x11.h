@@ -29,6 +29,15 @@ struct ClientWindow {
   std::uint32_t height = 0;
 };
 
+// The invisible margins (shadow, resize borders) that a toolkit drawing its
+// own decorations leaves around the window inside its X window.
+struct FrameExtents {
+  std::int32_t left = 0;
+  std::int32_t right = 0;
+  std::int32_t top = 0;
+  std::int32_t bottom = 0;
+};
+
 class X11Windows {
  public:
   // Null when no X display can be opened.
@@ -44,6 +53,9 @@ class X11Windows {
   std::optional<ClientWindow> active_client();
   // Every application window of process `pid`, in stacking order where known.
   std::vector<ClientWindow> clients_of(std::uint32_t pid);
+  // The _GTK_FRAME_EXTENTS of `window`, when GTK published them (it does
+  // where a compositor draws its shadows).
+  std::optional<FrameExtents> gtk_frame_extents(xcb_window_t window);
   // A text property of the root window (e.g. AT_SPI_BUS), when set.
   std::optional<std::string> root_text_property(const char* name);
 

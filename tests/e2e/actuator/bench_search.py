@@ -4,7 +4,7 @@
 Usage: bench_search.py [BUILD_DIR] [RUNS]   (default: build, 5 runs)
 
 Starts a private desktop, opens the big fixture windows (about 3000 GTK 3
-widgets, about 4500 GTK 4 widgets, the target "Deep target" last in
+widgets, about 4500 GTK 4 widgets, about 3000 Qt 5 widgets, the target "Deep target" last in
 breadth-first order) and prints, each from fresh (cold) processes:
   - the search: elements examined, time to find the window under the point
     (hit test, which also fetches the window's bulk cache and extents) and time
@@ -107,6 +107,8 @@ def main(argv):
         proc.kill()
     with Desktop() as desk:
         bench_window(desk, build, "GTK4 ~4500 widgets", "big_gtk4_app.py", runs).kill()
+    with Desktop() as desk:
+        bench_window(desk, build, "Qt5 ~3000 widgets", "big_qt5_app.py", runs).kill()
     return 0
 
 

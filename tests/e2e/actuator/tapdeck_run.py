@@ -50,18 +50,24 @@ class AppOnDesktop:
     accessibility bus) with one fixture app for the whole class, and an X
     connection (self.x) that reads what is held down. TOOLKIT names the
     fixture app and TITLE its window title; WARM_UP runs a first smart
-    request, which makes the application build its accessibles."""
+    request, which makes the application build its accessibles;
+    DESKTOP_OPTIONS are passed to the Desktop, APP_ARGS and APP_ENV to the
+    fixture app."""
 
     TOOLKIT = None
     TITLE = None
     WARM_UP = False
+    DESKTOP_OPTIONS = {}
+    APP_ARGS = ()
+    APP_ENV = None
 
     @classmethod
     def setUpClass(cls):
-        cls.desk = Desktop()
+        cls.desk = Desktop(**cls.DESKTOP_OPTIONS)
         cls.desk.start()
         try:
-            cls.app = FixtureApp(cls.desk, cls.TOOLKIT, title=cls.TITLE)
+            cls.app = FixtureApp(cls.desk, cls.TOOLKIT, title=cls.TITLE, args=cls.APP_ARGS,
+                                 env=cls.APP_ENV)
             cls.x = XState(cls.desk.display)
             if cls.WARM_UP:
                 result_line(run_tapdeck(cls.desk, "smart-locate", 0, 0, "warm up"))

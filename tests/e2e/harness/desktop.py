@@ -1,8 +1,8 @@
 """A private headless desktop for end-to-end tests, demos and benchmarks.
 
 Brings up, on demand: Xvfb on a free display, a private D-Bus session bus,
-the AT-SPI accessibility bus (marked enabled so toolkits publish their
-trees), openbox, and a private PulseAudio server whose null sink monitor is
+the AT-SPI accessibility bus (its switch turned on so toolkits publish their
+trees, or left off as on a desktop without a screen reader), openbox, and a private PulseAudio server whose null sink monitor is
 the default source. Everything started is remembered by PID and torn down,
 with its descendants, by stop() -- also when a test fails or the harness is
 interrupted.
@@ -119,9 +119,11 @@ def _wait_for(predicate, timeout, what):
 
 
 class Desktop:
-    def __init__(self, window_manager=True, accessibility=True, audio=False, screen=SCREEN):
+    def __init__(self, window_manager=True, accessibility=True, audio=False, screen=SCREEN,
+                 accessibility_switch=True):
         self.window_manager = window_manager
         self.accessibility = accessibility
+        self.accessibility_switch = accessibility_switch
         self.audio = audio
         self.screen = screen
         self.env = dict(os.environ)
@@ -241,10 +243,19 @@ class Desktop:
         reply = self._dbus_send("--dest=org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus.GetAddress")
         if reply.returncode != 0:
             raise DesktopError("accessibility bus did not start: " + reply.stderr.strip())
+        if not self.accessibility_switch:
+            return
         for prop in ("IsEnabled", "ScreenReaderEnabled"):
             self._dbus_send("--dest=org.a11y.Bus", "/org/a11y/bus",
                             "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status",
                             f"string:{prop}", "variant:boolean:true")
+
+    def accessibility_enabled(self):
+        """The accessibility switch (org.a11y.Status IsEnabled) as it is now."""
+        reply = self._dbus_send("--dest=org.a11y.Bus", "/org/a11y/bus",
+                                "org.freedesktop.DBus.Properties.Get", "string:org.a11y.Status",
+                                "string:IsEnabled")
+        return reply.stdout.split()[-1] == "true"
 
     def _start_window_manager(self):
         proc = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
@@ -292,6 +303,8 @@ def main(argv):
     parser = argparse.ArgumentParser(description="Run one command inside a private headless desktop.")
     parser.add_argument("--no-wm", action="store_true", help="no window manager")
     parser.add_argument("--no-a11y", action="store_true", help="no accessibility bus")
+    parser.add_argument("--a11y-off", action="store_true",
+                        help="accessibility bus running, its switch left off")
     parser.add_argument("--audio", action="store_true", help="a private PulseAudio server")
     parser.add_argument("command", nargs=argparse.REMAINDER)
     args = parser.parse_args(argv)
@@ -299,7 +312,7 @@ def main(argv):
     if not command:
         parser.error("no command given")
     with Desktop(window_manager=not args.no_wm, accessibility=not args.no_a11y,
-                 audio=args.audio) as desk:
+                 audio=args.audio, accessibility_switch=not args.a11y_off) as desk:
         def forward(signum, _frame):
             raise KeyboardInterrupt
         signal.signal(signal.SIGTERM, forward)

@@ -1,0 +1,132 @@
+"""tapdeck's smart commands on the toolkits beside the GTK fixtures of
+test_smart.py, each on a desktop whose accessibility switch is off at the
+start, as on a desktop without a screen reader: the frame reported is the
+widget's real place (the fixture prints it in root coordinates) and the
+smart click reaches the widget."""
+
+import importlib.util
+import time
+import unittest
+
+from tapdeck_run import AppOnDesktop, centre_of, members_in_order, result_line, run_tapdeck
+
+SWITCH_OFF = {"accessibility_switch": False}
+
+
+class ToolkitChecks(AppOnDesktop):
+    """Mixed into one TestCase per fixture app. TARGET is what the smart
+    click asks for, WIDGET the fixture's name of the widget it must reach,
+    START the widget whose centre is the requested point. EXACT: the match
+    is the widget itself (GTK 4 matches the label inside a button, which
+    must then sit centred inside it)."""
+
+    DESKTOP_OPTIONS = SWITCH_OFF
+    TARGET = "cancel"
+    WIDGET = "cancel"
+    START = "ok"
+    EXACT = True
+
+    def smart(self, *args):
+        line = dict(members_in_order(result_line(run_tapdeck(self.desk, *args))))
+        for member in ("frame", "hit", "focused"):
+            if line.get(member) is not None:
+                line[member] = dict(line[member])
+        return line
+
+    def test_smart_click_reaches_the_widget_at_its_real_frame(self):
+        widgets = self.app.geometry()["widgets"]
+        x, y = centre_of(widgets[self.START])
+        since = self.app.mark()
+        line = self.smart("smart-click", x, y, self.TARGET)
+        self.assertEqual((line["method"], line["matched"]), ("accessibility", True), line)
+        box = widgets[self.WIDGET]
+        if self.EXACT:
+            self.assertEqual(line["frame"], {k: float(v) for k, v in box.items()})
+        else:
+            frame = line["frame"]
+            self.assertTrue(box["x"] <= frame["x"] and box["y"] <= frame["y"] and
+                            frame["x"] + frame["width"] <= box["x"] + box["width"] and
+                            frame["y"] + frame["height"] <= box["y"] + box["height"], (frame, box))
+            centre = centre_of(box)
+            self.assertLessEqual(abs(line["x"] - centre[0]), 1, (line, box))
+            self.assertLessEqual(abs(line["y"] - centre[1]), 1, (line, box))
+        self.app.wait_for("clicked", since=since, widget=self.WIDGET)
+        # The window under the point was paired with its accessible window.
+        self.assertIsNotNone(line["hit"], line)
+
+
+class SwitchOffGtk3Tests(ToolkitChecks, unittest.TestCase):
+    TOOLKIT = "gtk3"
+    TARGET = "ok"
+    WIDGET = "ok"
+    START = "entry"
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.switch_at_start = cls.desk.accessibility_enabled()
+
+    def test_the_switch_is_turned_on_and_stays_on(self):
+        self.assertFalse(self.switch_at_start)
+        x, y = self.app.centre("ok")
+        self.assertTrue(self.smart("smart-locate", x, y, "ok")["matched"])
+        self.assertTrue(self.desk.accessibility_enabled())
+        started = time.monotonic()
+        result_line(run_tapdeck(self.desk, "smart-locate", 5, 5, "nothing here"))
+        # No application is waited for once the switch is on.
+        self.assertLess(time.monotonic() - started, 1.4)
+
+
+class Gtk4ClientSideDecorationTests(ToolkitChecks, unittest.TestCase):
+    """GTK draws the title bar and leaves margins inside its X window, which
+    its window-relative extents do not count."""
+
+    TOOLKIT = "gtk4"
+    APP_ARGS = ("--csd",)
+    TARGET = "ok"
+    WIDGET = "ok"
+    START = "entry"
+    EXACT = False
+
+
+class Gtk3DialogTests(ToolkitChecks, unittest.TestCase):
+    """The dialog's X title differs from its accessible name ("Question"),
+    and its accessible frame counts the window manager's title bar."""
+
+    TOOLKIT = "gtk3_dialog"
+    START = "close"
+
+
+class Gtk3ScaledTests(ToolkitChecks, unittest.TestCase):
+    """GTK 3 at GDK_SCALE=2 reports logical pixels, half the device pixels
+    that X and XTest use."""
+
+    TOOLKIT = "gtk3"
+    APP_ENV = {"GDK_SCALE": "2"}
+    TARGET = "ok"
+    WIDGET = "ok"
+    START = "entry"
+
+
+class Qt5Tests(ToolkitChecks, unittest.TestCase):
+    TOOLKIT = "qt5"
+
+    def test_focused_shows_the_widget_clicked(self):
+        x, y = centre_of(self.app.geometry()["widgets"]["cancel"])
+        line = self.smart("smart-click", x, y, "ok")
+        self.assertEqual(line["focused"], {"role": "AXButton", "label": "OK"})
+
+
+
+@unittest.skipUnless(importlib.util.find_spec("PyQt6"), "PyQt6 is not installed")
+class Qt6Tests(ToolkitChecks, unittest.TestCase):
+    TOOLKIT = "qt6"
+
+
+class Qt5ScaledTests(ToolkitChecks, unittest.TestCase):
+    TOOLKIT = "qt5"
+    APP_ENV = {"QT_SCALE_FACTOR": "2"}
+
+
+if __name__ == "__main__":
+    unittest.main()

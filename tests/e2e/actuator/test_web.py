@@ -1,0 +1,94 @@
+"""tapdeck's smart commands on web content: a local page in Chromium. The
+hit test descends into the page to the element under the point, the frame
+is where the page puts the button (the viewport's origin is read from the
+document's own frame) and a smart click reaches it (the page then retitles
+its window)."""
+
+import os
+import shutil
+import subprocess
+import time
+import unittest
+
+from tapdeck_run import FIXTURES, Desktop, members_in_order, result_line, run_tapdeck
+
+PAGE = "file://" + os.path.join(FIXTURES, "web_page.html")
+# Where the page places its button in the viewport.
+BUTTON = {"x": 100, "y": 120, "width": 160, "height": 40}
+
+
+def window_titles(desk):
+    out = desk.run(["xprop", "-root", "_NET_CLIENT_LIST"], capture_output=True, text=True).stdout
+    titles = []
+    for window in out.partition("#")[2].replace(",", " ").split():
+        name = desk.run(["xprop", "-id", window, "_NET_WM_NAME"], capture_output=True,
+                        text=True).stdout
+        titles.append(name.partition("= ")[2].strip().strip('"'))
+    return titles
+
+
+def wait_for_title(desk, prefix, timeout):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if any(t.startswith(prefix) for t in window_titles(desk)):
+            return True
+        time.sleep(0.2)
+    return False
+
+
+@unittest.skipUnless(shutil.which("chromium"), "chromium is not installed")
+class ChromiumTests(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.desk = Desktop()
+        cls.desk.start()
+        try:
+            profile = os.path.join(cls.desk.tmp, "chromium")
+            # Chromium builds the tree of web content only when told to: the
+            # accessibility switch alone leaves it out.
+            cls.desk.spawn(["chromium", "--no-sandbox", f"--user-data-dir={profile}",
+                            "--no-first-run", "--disable-background-networking",
+                            "--disable-component-update", "--disable-sync", "--disable-gpu",
+                            "--force-renderer-accessibility", PAGE],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            if not wait_for_title(cls.desk, "Web fixture", 60):
+                raise AssertionError("chromium did not show the page")
+        except BaseException:
+            cls.desk.stop()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.desk.stop()
+
+    def smart(self, *args):
+        line = dict(members_in_order(result_line(run_tapdeck(self.desk, *args))))
+        for member in ("frame", "hit", "focused"):
+            if line.get(member) is not None:
+                line[member] = dict(line[member])
+        return line
+
+    def viewport_origin(self):
+        """Where the page's (0, 0) is on the root: the frame of the document."""
+        line = {}
+        for _ in range(20):  # the page may still be building its tree
+            line = self.smart("smart-locate", 300, 600, "web fixture")
+            if line["matched"] and line["hit"] and line["hit"]["role"] == "AXWebArea":
+                return line["frame"]["x"], line["frame"]["y"]
+            time.sleep(0.5)
+        self.fail(f"no document found: {line}")
+
+    def test_hit_descends_into_the_page_and_a_smart_click_reaches_the_button(self):
+        left, top = self.viewport_origin()
+        x, y = left + BUTTON["x"] + 20, top + BUTTON["y"] + 10
+        line = self.smart("smart-click", x, y, "send order")
+        self.assertEqual((line["method"], line["matched"]), ("accessibility", True), line)
+        self.assertEqual(line["frame"], {"x": left + BUTTON["x"], "y": top + BUTTON["y"],
+                                         "width": BUTTON["width"], "height": BUTTON["height"]})
+        self.assertIn(line["hit"]["role"], ("AXButton", "AXStaticText"))
+        self.assertEqual(line["hit"]["label"], "Send order")
+        self.assertTrue(wait_for_title(self.desk, "Clicked", 5), window_titles(self.desk))
+
+
+if __name__ == "__main__":
+    unittest.main()
