@@ -37,9 +37,15 @@ def _as_user(argv):
 
 
 class SwayDesktop(Desktop):
-    def __init__(self, accessibility=True, resolution=RESOLUTION):
+    def __init__(self, accessibility=True, resolution=RESOLUTION, seat_holder=None):
+        """seat_holder: a program that keeps a virtual pointer and keyboard on
+        the seat until its standard input closes (the build's
+        wlroots_seat_holder); by default $WLROOTS_SEAT_HOLDER, if set. A real
+        desktop has its physical devices; without them the seat loses its
+        pointer and keyboard whenever a client's virtual ones go away."""
         super().__init__(window_manager=True, accessibility=accessibility, audio=False)
         self.resolution = resolution
+        self.seat_holder = seat_holder or os.environ.get("WLROOTS_SEAT_HOLDER")
 
     def start(self):
         self.tmp = tempfile.mkdtemp(prefix="sway-desktop-")
@@ -133,9 +139,16 @@ class SwayDesktop(Desktop):
             self.env[var] = started[var]
         self.env["XDG_SESSION_TYPE"] = "wayland"
         _wait_for(self._xwayland_ready, 20, "Xwayland")
+        if self.seat_holder:
+            self._start_seat_holder()
         if os.geteuid() == 0:
             # Xwayland admits only its own user; the tests read it as root.
             self.run(["xhost", "+si:localuser:root"], capture_output=True, timeout=10)
+
+    def _start_seat_holder(self):
+        holder = self.spawn([self.seat_holder], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        if holder.stdout.readline().strip() != b"ready":
+            raise DesktopError("the seat holder did not start")
 
     def _xwayland_ready(self):
         out = self.run(["xdpyinfo"], capture_output=True, timeout=10)
