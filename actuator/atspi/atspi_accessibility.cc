@@ -8,6 +8,7 @@
 
 #include "atspi/atspi_node.h"
 #include "atspi/atspi_roles.h"
+#include "atspi/atspi_x11.h"
 
 namespace tapdeck {
 
@@ -59,7 +60,11 @@ bool is_root(const NodeData& node) { return node.path == atspi::kRootPath; }
 
 }  // namespace
 
-AtspiAccessibility::AtspiAccessibility() = default;
+AtspiAccessibility::AtspiAccessibility()
+    : open_windows_([] { return std::unique_ptr<atspi::DesktopWindows>(atspi::X11Windows::open()); }) {}
+
+AtspiAccessibility::AtspiAccessibility(WindowsOpener open_windows)
+    : open_windows_(std::move(open_windows)) {}
 AtspiAccessibility::~AtspiAccessibility() = default;
 
 ElementRef AtspiAccessibility::new_element(NodeRef node) {
@@ -75,7 +80,7 @@ ValueRef AtspiAccessibility::new_value(Value value) {
 ElementRef AtspiAccessibility::create_system_wide_element() {
   if (!connect_tried_) {
     connect_tried_ = true;
-    desktop_ = atspi::AtspiDesktop::connect(atspi::X11Windows::open(), timeout_ms_);
+    desktop_ = atspi::AtspiDesktop::connect(open_windows_(), timeout_ms_);
   }
   if (!desktop_) return nullptr;
   return new_element(NodeRef{});
@@ -207,7 +212,7 @@ auto AtspiAccessibility::read_geometry(NodeRef node, std::string_view name)
     return value;
   }
   std::pair<std::int32_t, std::int32_t> origin{0, 0};
-  if (app.window_relative()) {
+  if (app.extents_window_relative()) {
     const std::optional<std::string> window = desktop_->top_level_of(app, *node.node);
     const auto found = window ? desktop_->window_origin(app, *window) : std::nullopt;
     if (!found) return std::nullopt;

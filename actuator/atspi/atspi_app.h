@@ -73,6 +73,10 @@ class AtspiApp {
   // marks what is on screen VISIBLE but never SHOWING, and names unnamed
   // widgets after their class.
   bool window_relative() const { return gtk4_; }
+  // Extents relative to the top-level window: GTK 4, and every application
+  // whose windows are native Wayland windows.
+  bool extents_window_relative() const { return gtk4_ || native_window_; }
+  void set_native_window() { native_window_ = true; }
   bool names_unnamed_by_class() const { return gtk4_; }
 
   NodeData& node(const std::string& path);
@@ -132,6 +136,7 @@ class AtspiApp {
   int timeout_ms_ = 300;
   bool responsive_ = true;
   bool gtk4_ = false;
+  bool native_window_ = false;
   bool introduced_ = false;
   bool cache_loaded_ = false;
   bool cache_tried_ = false;

@@ -44,7 +44,7 @@ PrivateConnection open_connection(const char* address, bool message_bus, int tim
   return connection;
 }
 
-PrivateConnection open_accessibility_bus(X11Windows* x11, int timeout_ms) {
+PrivateConnection open_accessibility_bus(DesktopWindows* x11, int timeout_ms) {
   if (const char* address = std::getenv("AT_SPI_BUS_ADDRESS"); address != nullptr && *address) {
     if (PrivateConnection bus = open_connection(address, true, timeout_ms)) return bus;
   }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "atspi/atspi_dbus.h"
-#include "atspi/atspi_x11.h"
+#include "atspi/desktop_windows.h"
 
 namespace tapdeck::atspi {
 
@@ -10,7 +10,7 @@ namespace tapdeck::atspi {
 // (x11 may be null), or the org.a11y.Bus service of the session bus. Null
 // when none of them answers within `timeout_ms` each. Never starts a bus of
 // its own (no D-Bus autolaunch) and never blocks longer than that.
-PrivateConnection open_accessibility_bus(X11Windows* x11, int timeout_ms);
+PrivateConnection open_accessibility_bus(DesktopWindows* x11, int timeout_ms);
 
 // Opens a private connection to `address` and, for a message bus, says
 // Hello. Null on failure.

@@ -33,7 +33,7 @@ Message new_pid_request(const std::string& name) {
 
 }  // namespace
 
-std::unique_ptr<AtspiDesktop> AtspiDesktop::connect(std::unique_ptr<X11Windows> x11,
+std::unique_ptr<AtspiDesktop> AtspiDesktop::connect(std::unique_ptr<DesktopWindows> x11,
                                                     int timeout_ms) {
   PrivateConnection bus = open_accessibility_bus(x11.get(), timeout_ms);
   if (!bus) return nullptr;
@@ -41,7 +41,7 @@ std::unique_ptr<AtspiDesktop> AtspiDesktop::connect(std::unique_ptr<X11Windows> 
                                                         timeout_ms));
 }
 
-AtspiDesktop::AtspiDesktop(std::unique_ptr<X11Windows> x11, PrivateConnection bus,
+AtspiDesktop::AtspiDesktop(std::unique_ptr<DesktopWindows> x11, PrivateConnection bus,
                            int timeout_ms)
     : x11_(std::move(x11)), bus_(std::move(bus)), timeout_ms_(timeout_ms) {}
 
@@ -90,6 +90,14 @@ AtspiApp* AtspiDesktop::app_for_pid(std::uint32_t pid) {
     if (kept->stands_for_process()) return kept;
   }
   return nullptr;
+}
+
+// The application of a window, told whether its extents are window-relative.
+AtspiApp* AtspiDesktop::app_for_client(const ClientWindow& client) {
+  if (client.pid == 0) return nullptr;
+  AtspiApp* app = app_for_pid(client.pid);
+  if (app != nullptr && client.window_relative) app->set_native_window();
+  return app;
 }
 
 std::optional<std::string> AtspiDesktop::top_level_of(AtspiApp& app, NodeData& node) {

@@ -14,7 +14,7 @@
 
 #include "atspi/atspi_app.h"
 #include "atspi/atspi_dbus.h"
-#include "atspi/atspi_x11.h"
+#include "atspi/desktop_windows.h"
 
 namespace tapdeck::atspi {
 
@@ -26,9 +26,10 @@ struct NodeRef {
 
 class AtspiDesktop {
  public:
-  // Null when no accessibility bus answers. `x11` may be null (no display):
-  // then nothing is found at a point and nothing has the focus.
-  static std::unique_ptr<AtspiDesktop> connect(std::unique_ptr<X11Windows> x11, int timeout_ms);
+  // Null when no accessibility bus answers. `windows` may be null (no window
+  // system to ask): then nothing is found at a point and nothing has the focus.
+  static std::unique_ptr<AtspiDesktop> connect(std::unique_ptr<DesktopWindows> windows,
+                                               int timeout_ms);
   AtspiDesktop(const AtspiDesktop&) = delete;
   AtspiDesktop& operator=(const AtspiDesktop&) = delete;
 
@@ -46,13 +47,14 @@ class AtspiDesktop {
   // The window (a child of the application) that holds `node`; nothing for
   // the application itself.
   std::optional<std::string> top_level_of(AtspiApp& app, NodeData& node);
-  // Root coordinates of the top-left corner of the X window that shows the
+  // Screen coordinates of the top-left corner of the window that shows the
   // top-level `window_path` of `app`.
   std::optional<std::pair<std::int32_t, std::int32_t>> window_origin(
       AtspiApp& app, const std::string& window_path);
 
  private:
-  AtspiDesktop(std::unique_ptr<X11Windows> x11, PrivateConnection bus, int timeout_ms);
+  AtspiDesktop(std::unique_ptr<DesktopWindows> windows, PrivateConnection bus, int timeout_ms);
+  AtspiApp* app_for_client(const ClientWindow& client);
   AtspiApp* app_for_pid(std::uint32_t pid);
   std::multimap<std::uint32_t, std::string>& names_by_pid();
   NodeData* frame_for_client(AtspiApp& app, const ClientWindow& client);
@@ -61,7 +63,7 @@ class AtspiDesktop {
   NodeData* focused_candidate(AtspiApp& app, NodeData& window);
   NodeData* focused_by_walk(AtspiApp& app, NodeData& window);
 
-  std::unique_ptr<X11Windows> x11_;
+  std::unique_ptr<DesktopWindows> x11_;  // X11, or the compositor on Wayland
   PrivateConnection bus_;
   int timeout_ms_;
   std::map<std::string, std::unique_ptr<AtspiApp>> apps_;

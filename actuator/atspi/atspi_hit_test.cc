@@ -120,13 +120,13 @@ NodeRef AtspiDesktop::element_at(double x, double y) {
   const std::optional<std::int32_t> py = pixel_of(y);
   if (!x11_ || !px || !py) return {};
   const std::optional<ClientWindow> client = x11_->client_at(*px, *py);
-  if (!client || client->pid == 0) return {};
-  AtspiApp* app = app_for_pid(client->pid);
+  if (!client) return {};
+  AtspiApp* app = app_for_client(*client);
   if (app == nullptr) return {};
   app->begin_epoch();
   NodeData* frame = frame_for_client(*app, *client);
   if (frame == nullptr) return {};
-  NodeData* hit = app->window_relative()
+  NodeData* hit = app->extents_window_relative()
                       ? descend(*app, *frame, *px - client->root_x, *py - client->root_y)
                       : descend(*app, *frame, *px, *py);
   recent_hits_.push_back(NodeRef{app, hit});

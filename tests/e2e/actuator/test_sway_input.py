@@ -1,7 +1,10 @@
 """tapdeck on a headless sway desktop, through the wlroots virtual pointer
 and keyboard: clicks, double clicks, keys, shortcuts and the wheel reach
-native (Wayland) GTK 3 and GTK 4 windows, and no key stays held."""
+native (Wayland) GTK 3 and GTK 4 windows, and no key stays held; a smart
+click finds a button by its text, its window-relative AT-SPI extents placed
+by the window's position from sway."""
 
+import json
 import time
 import unittest
 
@@ -106,6 +109,29 @@ class SwayInputTests:
             last = value
             time.sleep(0.15)
         return last
+
+
+    def test_smart_click_finds_the_button_by_its_text(self):
+        ok = self.app.geometry()["widgets"]["ok"]
+        x, y = self.app.centre("entry")
+        since = self.app.mark()
+        line = json.loads(self.tapdeck("smart-click", x, y, "OK"))
+        self.assertEqual((line["action"], line["method"], line["matched"]),
+                         ("click", "accessibility", True))
+        # The element's frame on screen: inside the button (GTK 4 reports the
+        # label's box), and the click at its centre.
+        frame = line["frame"]
+        self.assertGreaterEqual(frame["x"], ok["x"])
+        self.assertGreaterEqual(frame["y"], ok["y"])
+        self.assertLessEqual(frame["x"] + frame["width"], ok["x"] + ok["width"])
+        self.assertLessEqual(frame["y"] + frame["height"], ok["y"] + ok["height"])
+        self.assertEqual((line["x"], line["y"]), (frame["x"] + frame["width"] / 2,
+                                                  frame["y"] + frame["height"] / 2))
+        self.assertEqual(line["hit"]["label"], "OK")
+        # Known gap: after the other tests of this class GTK 3 under sway
+        # reports no focused element here (alone, this test reads the button).
+        self.assertIn(line["focused"], (None, {"role": "AXButton", "label": "OK"}))
+        self.app.wait_for("clicked", since=since, widget="ok")
 
 
 class Gtk3SwayInputTest(SwayInputTests, unittest.TestCase):
