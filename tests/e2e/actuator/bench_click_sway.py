@@ -2,9 +2,8 @@
 """Benchmark: the whole-process wall time of `tapdeck click X Y` on a
 headless sway desktop (virtual pointer, a native GTK 3 window under the
 point) beside the same on the Xvfb desktop (XTest, the same window under
-X11). On sway tapdeck runs as the desktop's user through setpriv; the
-median cost of setpriv itself is measured and taken off. Target: sway
-within 10 ms of Xvfb.
+X11). sway's clients run as an unprivileged user through setpriv, so both
+runs go through it alike. Target: sway within 10 ms of Xvfb.
 
 Usage: bench_click_sway.py <build dir> [runs]   (not part of ctest)
 """
@@ -48,18 +47,15 @@ def main(argv):
     tapdeck = os.path.join(build, "actuator", "tapdeck")
     holder = os.path.join(build, "actuator", "wlroots", "wlroots_seat_holder")
     with Desktop() as desk:
-        xvfb = click_times(desk, tapdeck, runs, lambda argv: argv)
+        xvfb = click_times(desk, tapdeck, runs, _as_user)
     with SwayDesktop(seat_holder=holder) as desk:
         desk.env["GDK_BACKEND"] = "wayland"
         sway = click_times(desk, tapdeck, runs, _as_user)
-        setpriv = [wall_ms(desk.env, _as_user(["/bin/true"])) for _ in range(runs)]
     xvfb_ms, sway_ms = statistics.median(xvfb), statistics.median(sway)
-    setpriv_ms = statistics.median(setpriv) if os.geteuid() == 0 else 0.0
     print(f"runs each:                                {runs}")
     print(f"tapdeck click on Xvfb (XTest), median:    {xvfb_ms:.2f} ms")
     print(f"tapdeck click on sway (virtual pointer):  {sway_ms:.2f} ms")
-    print(f"  less setpriv ({setpriv_ms:.2f} ms):               {sway_ms - setpriv_ms:.2f} ms")
-    print(f"sway minus Xvfb:                          {sway_ms - setpriv_ms - xvfb_ms:.2f} ms")
+    print(f"sway minus Xvfb:                          {sway_ms - xvfb_ms:.2f} ms")
     return 0
 
 

@@ -24,13 +24,13 @@ window = Gtk.Window(title="bench")
 window.show_all()
 Gtk.main()
 """
-TICK = os.sysconf("SC_CLK_TCK")
 
 
 def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / TICK
+    """Time on CPU in nanoseconds from the scheduler: clock ticks are too
+    coarse for a few milliseconds over a run."""
+    with open(f"/proc/{pid}/schedstat") as f:
+        return int(f.read().split()[0]) / 1e9
 
 
 def per_poll_us(desk, paneprobe, window_id, seconds, during=None):
