@@ -31,10 +31,12 @@ tapdeck::ActuatorEvents& events_for(tapdeck::DesktopSession session,
 // sway tells where its windows are; elsewhere X11 (Xwayland on Wayland) does.
 tapdeck::AtspiAccessibility::WindowsOpener windows_for(tapdeck::DesktopSession session) {
   if (session != tapdeck::DesktopSession::sway) {
-    return [] { return std::unique_ptr<tapdeck::atspi::DesktopWindows>(
-                    tapdeck::atspi::X11Windows::open()); };
+    return [] {
+      return std::unique_ptr<tapdeck::atspi::DesktopWindows>(tapdeck::atspi::X11Windows::open());
+    };
   }
-  return [] { return std::unique_ptr<tapdeck::atspi::DesktopWindows>(tapdeck::SwayWindows::open()); };
+  return
+      [] { return std::unique_ptr<tapdeck::atspi::DesktopWindows>(tapdeck::SwayWindows::open()); };
 }
 
 }  // namespace
@@ -45,7 +47,7 @@ int main(int argc, char** argv) {
   tapdeck::XTestActuatorEvents xtest;
   tapdeck::XwaylandGuardedEvents xwayland(xtest, tapdeck::read_xwayland_scene);
   tapdeck::WlrootsActuatorEvents wlroots;
-  tapdeck::LinuxActuatorPlatform platform(
-      events_for(session, xtest, xwayland, wlroots), accessibility);
+  tapdeck::LinuxActuatorPlatform platform(events_for(session, xtest, xwayland, wlroots),
+                                          accessibility);
   return tapdeck::run_tapdeck(argc, argv, platform);
 }

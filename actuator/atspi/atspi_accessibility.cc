@@ -61,7 +61,8 @@ bool is_root(const NodeData& node) { return node.path == atspi::kRootPath; }
 }  // namespace
 
 AtspiAccessibility::AtspiAccessibility()
-    : open_windows_([] { return std::unique_ptr<atspi::DesktopWindows>(atspi::X11Windows::open()); }) {}
+    : open_windows_(
+          [] { return std::unique_ptr<atspi::DesktopWindows>(atspi::X11Windows::open()); }) {}
 
 AtspiAccessibility::AtspiAccessibility(WindowsOpener open_windows)
     : open_windows_(std::move(open_windows)) {}

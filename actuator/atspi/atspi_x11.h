@@ -7,13 +7,13 @@
 
 #include <xcb/xcb.h>
 
-#include "atspi/desktop_windows.h"
-
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "atspi/desktop_windows.h"
 
 namespace tapdeck::atspi {
 

@@ -7,8 +7,8 @@
 namespace tapdeck {
 namespace {
 
-using nlohmann::json;
 using atspi::ClientWindow;
+using nlohmann::json;
 
 int member_int(const json& object, const char* key) {
   auto it = object.find(key);
@@ -71,8 +71,7 @@ std::optional<SwayScene> read_sway_scene(std::string_view tree_json) {
   return scene;
 }
 
-std::optional<ClientWindow> sway_window_at(const SwayScene& scene, std::int32_t x,
-                                           std::int32_t y) {
+std::optional<ClientWindow> sway_window_at(const SwayScene& scene, std::int32_t x, std::int32_t y) {
   for (auto it = scene.windows.rbegin(); it != scene.windows.rend(); ++it) {
     if (contains(*it, x, y)) return *it;
   }
