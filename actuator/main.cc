@@ -1,9 +1,53 @@
+#include "atspi/atspi_accessibility.h"
+#include "atspi/atspi_x11.h"
 #include "dispatch.h"
 #include "linux/linux_platform.h"
-#include "atspi/atspi_accessibility.h"
+#include "session/desktop_session.h"
+#include "sway/sway_windows.h"
+#include "wlroots/wlroots_actuator_events.h"
+#include "xtest/xtest_actuator_events.h"
+#include "xwayland/xwayland_guarded_events.h"
+
+namespace {
+
+// The input backend for the session. None of them connects before its first event.
+tapdeck::ActuatorEvents& events_for(tapdeck::DesktopSession session,
+                                    tapdeck::XTestActuatorEvents& xtest,
+                                    tapdeck::XwaylandGuardedEvents& xwayland,
+                                    tapdeck::WlrootsActuatorEvents& wlroots) {
+  switch (session) {
+    case tapdeck::DesktopSession::x11:
+      return xtest;
+    case tapdeck::DesktopSession::sway:
+    case tapdeck::DesktopSession::wlroots:
+      return wlroots;
+    default:
+      // XTest reaches only Xwayland windows, and only where they take the
+      // events; everywhere else the command fails honestly.
+      return xwayland;
+  }
+}
+
+// sway tells where its windows are; elsewhere X11 (Xwayland on Wayland) does.
+tapdeck::AtspiAccessibility::WindowsOpener windows_for(tapdeck::DesktopSession session) {
+  if (session != tapdeck::DesktopSession::sway) {
+    return [] {
+      return std::unique_ptr<tapdeck::atspi::DesktopWindows>(tapdeck::atspi::X11Windows::open());
+    };
+  }
+  return
+      [] { return std::unique_ptr<tapdeck::atspi::DesktopWindows>(tapdeck::SwayWindows::open()); };
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  tapdeck::AtspiAccessibility accessibility;
-  tapdeck::LinuxActuatorPlatform platform(accessibility);
+  const tapdeck::DesktopSession session = tapdeck::detect_session();
+  tapdeck::AtspiAccessibility accessibility(windows_for(session));
+  tapdeck::XTestActuatorEvents xtest;
+  tapdeck::XwaylandGuardedEvents xwayland(xtest, tapdeck::read_xwayland_scene);
+  tapdeck::WlrootsActuatorEvents wlroots;
+  tapdeck::LinuxActuatorPlatform platform(events_for(session, xtest, xwayland, wlroots),
+                                          accessibility);
   return tapdeck::run_tapdeck(argc, argv, platform);
 }

@@ -8,6 +8,7 @@
 
 #include "atspi/atspi_node.h"
 #include "atspi/atspi_roles.h"
+#include "atspi/atspi_x11.h"
 
 namespace tapdeck {
 
@@ -62,7 +63,12 @@ bool is_root(const NodeData& node) {
 
 }  // namespace
 
-AtspiAccessibility::AtspiAccessibility() = default;
+AtspiAccessibility::AtspiAccessibility()
+    : open_windows_(
+          [] { return std::unique_ptr<atspi::DesktopWindows>(atspi::X11Windows::open()); }) {}
+
+AtspiAccessibility::AtspiAccessibility(WindowsOpener open_windows)
+    : open_windows_(std::move(open_windows)) {}
 AtspiAccessibility::~AtspiAccessibility() = default;
 
 ElementRef AtspiAccessibility::new_element(NodeRef node) {
@@ -78,7 +84,7 @@ ValueRef AtspiAccessibility::new_value(Value value) {
 ElementRef AtspiAccessibility::create_system_wide_element() {
   if (!connect_tried_) {
     connect_tried_ = true;
-    desktop_ = atspi::AtspiDesktop::connect(atspi::X11Windows::open(), timeout_ms_);
+    desktop_ = atspi::AtspiDesktop::connect(open_windows_(), timeout_ms_);
   }
   if (!desktop_) return nullptr;
   return new_element(NodeRef{});

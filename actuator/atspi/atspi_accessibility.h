@@ -1,13 +1,14 @@
 #pragma once
 
 // tapdeck's accessibility service on Linux: AT-SPI2 spoken directly over
-// D-Bus, with X11 for what AT-SPI cannot tell (which window is on top at a
-// point, which window is active).
+// D-Bus, with the window system (X11, or the compositor) for what AT-SPI
+// cannot tell (which window is on top at a point, which window is active).
 //
 // Nothing is contacted until the system-wide element is first created, so a
 // plain click never pays for the accessibility bus.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,7 +21,10 @@ namespace tapdeck {
 
 class AtspiAccessibility : public AccessibilityService {
  public:
+  using WindowsOpener = std::function<std::unique_ptr<atspi::DesktopWindows>()>;
+  // `open_windows` is called once, with the first request; X11 by default.
   AtspiAccessibility();
+  explicit AtspiAccessibility(WindowsOpener open_windows);
   ~AtspiAccessibility() override;
 
   ElementRef create_system_wide_element() override;
@@ -65,6 +69,7 @@ class AtspiAccessibility : public AccessibilityService {
   std::optional<Value> read_title_element(atspi::NodeRef node);
   std::optional<Value> read_titled_elements(atspi::NodeRef node);
 
+  WindowsOpener open_windows_;
   bool connect_tried_ = false;
   int timeout_ms_ = 300;
   std::unique_ptr<atspi::AtspiDesktop> desktop_;

@@ -74,6 +74,10 @@ class AtspiApp {
   // marks what is on screen VISIBLE but never SHOWING, and names unnamed
   // widgets after their class.
   bool window_relative() const { return gtk4_; }
+  // Extents relative to the top-level window: GTK 4, and every application
+  // whose windows are native Wayland windows.
+  bool extents_window_relative() const { return gtk4_ || native_window_; }
+  void set_native_window() { native_window_ = true; }
   bool names_unnamed_by_class() const { return gtk4_; }
   bool shows_only_visible_state() const { return gtk4_; }
   // Qt builds a list of children in time quadratic in its length (1.1 s for
@@ -144,6 +148,7 @@ class AtspiApp {
   bool responsive_ = true;
   bool gtk4_ = false;
   bool qt_ = false;
+  bool native_window_ = false;
   bool introduced_ = false;
   bool cache_loaded_ = false;
   bool cache_tried_ = false;

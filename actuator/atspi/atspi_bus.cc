@@ -54,7 +54,7 @@ std::optional<std::string> address_from_session_bus(DBusConnection* session, int
   return read_string_reply(reply.get());
 }
 
-PrivateConnection open_bus_at(X11Windows* x11, DBusConnection* session, int timeout_ms) {
+PrivateConnection open_bus_at(DesktopWindows* x11, DBusConnection* session, int timeout_ms) {
   if (const char* address = std::getenv("AT_SPI_BUS_ADDRESS"); address != nullptr && *address) {
     if (PrivateConnection bus = open_connection(address, true, timeout_ms)) return bus;
   }
@@ -83,7 +83,7 @@ PrivateConnection open_connection(const char* address, bool message_bus, int tim
   return connection;
 }
 
-AccessibilityBus open_accessibility_bus(X11Windows* x11, int timeout_ms) {
+AccessibilityBus open_accessibility_bus(DesktopWindows* x11, int timeout_ms) {
   PrivateConnection session = open_session_bus(timeout_ms);
   AccessibilityBus bus;
   bus.switched_on = session && switch_accessibility_on(session.get(), timeout_ms);

@@ -41,7 +41,7 @@ Message new_pid_request(const std::string& name) {
 
 }  // namespace
 
-std::unique_ptr<AtspiDesktop> AtspiDesktop::connect(std::unique_ptr<X11Windows> x11,
+std::unique_ptr<AtspiDesktop> AtspiDesktop::connect(std::unique_ptr<DesktopWindows> x11,
                                                     int timeout_ms) {
   AccessibilityBus bus = open_accessibility_bus(x11.get(), timeout_ms);
   if (!bus.connection) return nullptr;
@@ -51,7 +51,8 @@ std::unique_ptr<AtspiDesktop> AtspiDesktop::connect(std::unique_ptr<X11Windows> 
   return desktop;
 }
 
-AtspiDesktop::AtspiDesktop(std::unique_ptr<X11Windows> x11, PrivateConnection bus, int timeout_ms)
+AtspiDesktop::AtspiDesktop(std::unique_ptr<DesktopWindows> x11, PrivateConnection bus,
+                           int timeout_ms)
     : x11_(std::move(x11)), bus_(std::move(bus)), timeout_ms_(timeout_ms) {}
 
 void AtspiDesktop::set_timeout_ms(int timeout_ms) {
@@ -119,6 +120,14 @@ AtspiApp* AtspiDesktop::known_app_for_pid(std::uint32_t pid) {
   return nullptr;
 }
 
+// The application of a window, told whether its extents are window-relative.
+AtspiApp* AtspiDesktop::app_for_client(const ClientWindow& client) {
+  if (client.pid == 0) return nullptr;
+  AtspiApp* app = app_for_pid(client.pid);
+  if (app != nullptr && client.window_relative) app->set_native_window();
+  return app;
+}
+
 std::optional<std::string> AtspiDesktop::top_level_of(AtspiApp& app, NodeData& node) {
   NodeData* current = &node;
   for (int step = 0; step < kMaxAncestors && current->path != kRootPath; ++step) {
@@ -148,7 +157,7 @@ std::optional<WindowMapping> AtspiDesktop::window_mapping(AtspiApp& app,
     const bool same_title = title && client.title == *title;
     if (same_title) titled = &client;
     fits.offer(&client,
-               extents ? fit_distance(*extents, client, app.window_relative()) : std::nullopt,
+               extents ? fit_distance(*extents, client, app.extents_window_relative()) : std::nullopt,
                same_title);
   }
   const ClientWindow* chosen = fits.best() != nullptr ? fits.best() : titled;
@@ -156,7 +165,7 @@ std::optional<WindowMapping> AtspiDesktop::window_mapping(AtspiApp& app,
   // Not shown in a window of its own (a menu, a popup): screen coordinates
   // stay as they are; window-relative ones cannot be placed. Remembered, so
   // that X is asked once per window.
-  if (app.window_relative()) return mappings_[key] = std::nullopt;
+  if (app.extents_window_relative()) return mappings_[key] = std::nullopt;
   return mappings_[key] = WindowMapping{};
 }
 
@@ -170,8 +179,8 @@ WindowMapping AtspiDesktop::mapping_for_client(AtspiApp& app, NodeData& window,
   WindowMapping mapping;
   if (frame) {
     mapping =
-        map_window(*frame, client, x11_->gtk_frame_extents(client.window), app.window_relative());
-  } else if (app.window_relative()) {
+        map_window(*frame, client, x11_->gtk_frame_extents(client.window), app.extents_window_relative());
+  } else if (app.extents_window_relative()) {
     mapping = WindowMapping{static_cast<double>(client.root_x), static_cast<double>(client.root_y)};
   }
   mappings_[key] = mapping;
@@ -183,7 +192,7 @@ WindowMapping AtspiDesktop::mapping_for_client(AtspiApp& app, NodeData& window,
 std::optional<WindowMapping> AtspiDesktop::mapping_of(AtspiApp& app, NodeData& node) {
   const std::optional<std::string> window = top_level_of(app, node);
   if (window) return window_mapping(app, *window);
-  if (app.window_relative()) return std::nullopt;
+  if (app.extents_window_relative()) return std::nullopt;
   return WindowMapping{};
 }
 

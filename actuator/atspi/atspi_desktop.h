@@ -15,7 +15,7 @@
 #include "atspi/atspi_app.h"
 #include "atspi/atspi_dbus.h"
 #include "atspi/atspi_window_mapping.h"
-#include "atspi/atspi_x11.h"
+#include "atspi/desktop_windows.h"
 
 namespace tapdeck::atspi {
 
@@ -27,9 +27,10 @@ struct NodeRef {
 
 class AtspiDesktop {
  public:
-  // Null when no accessibility bus answers. `x11` may be null (no display):
-  // then nothing is found at a point and nothing has the focus.
-  static std::unique_ptr<AtspiDesktop> connect(std::unique_ptr<X11Windows> x11, int timeout_ms);
+  // Null when no accessibility bus answers. `windows` may be null (no window
+  // system to ask): then nothing is found at a point and nothing has the focus.
+  static std::unique_ptr<AtspiDesktop> connect(std::unique_ptr<DesktopWindows> windows,
+                                               int timeout_ms);
   AtspiDesktop(const AtspiDesktop&) = delete;
   AtspiDesktop& operator=(const AtspiDesktop&) = delete;
 
@@ -54,7 +55,8 @@ class AtspiDesktop {
   std::optional<WindowMapping> mapping_of(AtspiApp& app, NodeData& node);
 
  private:
-  AtspiDesktop(std::unique_ptr<X11Windows> x11, PrivateConnection bus, int timeout_ms);
+  AtspiDesktop(std::unique_ptr<DesktopWindows> windows, PrivateConnection bus, int timeout_ms);
+  AtspiApp* app_for_client(const ClientWindow& client);
   AtspiApp* app_for_pid(std::uint32_t pid);
   AtspiApp* known_app_for_pid(std::uint32_t pid);
   bool wait_for_new_applications();
@@ -66,7 +68,7 @@ class AtspiDesktop {
   NodeData* focused_candidate(AtspiApp& app, NodeData& window);
   NodeData* focused_by_walk(AtspiApp& app, NodeData& window);
 
-  std::unique_ptr<X11Windows> x11_;
+  std::unique_ptr<DesktopWindows> x11_;  // X11, or the compositor on Wayland
   PrivateConnection bus_;
   int timeout_ms_;
   std::map<std::string, std::unique_ptr<AtspiApp>> apps_;

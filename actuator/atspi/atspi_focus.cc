@@ -29,8 +29,8 @@ constexpr std::size_t kMaxObjectsForFullFocusQuery = 1000;
 NodeRef AtspiDesktop::focused_application() {
   if (!x11_) return {};
   const std::optional<ClientWindow> client = x11_->active_client();
-  if (!client || client->pid == 0) return {};
-  AtspiApp* app = app_for_pid(client->pid);
+  if (!client) return {};
+  AtspiApp* app = app_for_client(*client);
   if (app == nullptr) return {};
   return NodeRef{app, &app->root()};
 }

@@ -106,7 +106,7 @@ NodeData* AtspiDesktop::frame_for_client(AtspiApp& app, const ClientWindow& clie
     if (same_title && titled == nullptr) titled = &window;
     const std::optional<Extents> extents = read_extents(app, window);
     fits.offer(&window,
-               extents ? fit_distance(*extents, client, app.window_relative()) : std::nullopt,
+               extents ? fit_distance(*extents, client, app.extents_window_relative()) : std::nullopt,
                same_title);
   }
   return fits.best() != nullptr ? fits.best() : titled;
@@ -129,8 +129,8 @@ NodeRef AtspiDesktop::element_at(double x, double y) {
   const std::optional<std::int32_t> py = pixel_of(y);
   if (!x11_ || !px || !py) return {};
   const std::optional<ClientWindow> client = x11_->client_at(*px, *py);
-  if (!client || client->pid == 0) return {};
-  AtspiApp* app = app_for_pid(client->pid);
+  if (!client) return {};
+  AtspiApp* app = app_for_client(*client);
   if (app == nullptr) return {};
   app->begin_epoch();
   NodeData* frame = frame_for_client(*app, *client);

@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "atspi/atspi_protocol.h"
-#include "atspi/atspi_x11.h"
+#include "atspi/desktop_windows.h"
 
 namespace tapdeck::atspi {
 

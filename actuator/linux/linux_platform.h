@@ -1,17 +1,19 @@
 #pragma once
 
-#include "xtest/xtest_actuator_events.h"
 #include "platform.h"
+#include "xtest/xtest_actuator_events.h"
 
 namespace tapdeck {
 
-// tapdeck on a Linux desktop: input through XTest, the accessibility
-// service given by the caller, time from the monotonic clock, output to the
-// C standard streams.
+// tapdeck on a Linux desktop: input through XTest or the events given by the
+// caller, the accessibility service given by the caller, time from the
+// monotonic clock, output to the C standard streams.
 class LinuxActuatorPlatform : public ActuatorPlatform {
  public:
   explicit LinuxActuatorPlatform(AccessibilityService& accessibility)
-      : accessibility_(accessibility) {}
+      : events_(xtest_), accessibility_(accessibility) {}
+  LinuxActuatorPlatform(ActuatorEvents& events, AccessibilityService& accessibility)
+      : events_(events), accessibility_(accessibility) {}
 
   ActuatorEvents& events() override { return events_; }
   AccessibilityService& accessibility() override { return accessibility_; }
@@ -21,7 +23,8 @@ class LinuxActuatorPlatform : public ActuatorPlatform {
   void write_error(std::string_view bytes) override;
 
  private:
-  XTestActuatorEvents events_;
+  XTestActuatorEvents xtest_;  // opens no display unless it is used
+  ActuatorEvents& events_;
   AccessibilityService& accessibility_;
 };
 

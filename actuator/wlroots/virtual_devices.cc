@@ -1,0 +1,247 @@
+#include "wlroots/virtual_devices.h"
+
+#include <linux/input-event-codes.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <wayland-client.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+
+#include "session/wayland_roundtrip.h"
+#include "virtual-keyboard-unstable-v1-client-protocol.h"
+#include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
+#include "wlroots/wayland_objects.h"
+#include "wlroots/xkb_us_keymap.h"
+
+namespace tapdeck {
+namespace {
+
+constexpr int kRoundtripTimeoutMs = 1000;
+// A new keyboard reaches the windows a moment after it is created: keys sent
+// earlier can be lost.
+constexpr useconds_t kNewDeviceSettleUs = 50'000;
+constexpr useconds_t kWheelSettleUs = 50'000;
+// KEY_RESERVED: no symbol on any level of the keymap.
+constexpr std::uint32_t kSilentKey = 0;
+constexpr double kWheelNotchValue = 15.0;  // what a mouse wheel notch scrolls in wl_pointer units
+
+int upload_keymap(const std::string& text) {
+  int fd = memfd_create("tapdeck-keymap", MFD_CLOEXEC);
+  if (fd < 0) return -1;
+  const char* data = text.c_str();
+  std::size_t left = text.size() + 1;  // the compositor reads a NUL-terminated string
+  while (left > 0) {
+    ssize_t written = write(fd, data, left);
+    if (written <= 0) {
+      close(fd);
+      return -1;
+    }
+    data += written;
+    left -= static_cast<std::size_t>(written);
+  }
+  return fd;
+}
+
+}  // namespace
+
+LayoutBox layout_box(const std::vector<LayoutBox>& outputs) {
+  if (outputs.empty()) return {};
+  int left = outputs[0].x, top = outputs[0].y;
+  int right = left + outputs[0].width, bottom = top + outputs[0].height;
+  for (const LayoutBox& output : outputs) {
+    left = std::min(left, output.x);
+    top = std::min(top, output.y);
+    right = std::max(right, output.x + output.width);
+    bottom = std::max(bottom, output.y + output.height);
+  }
+  return {left, top, right - left, bottom - top};
+}
+
+std::unique_ptr<VirtualDevices> VirtualDevices::open() {
+  wl_display* display = wl_display_connect(nullptr);
+  if (display == nullptr) return nullptr;
+  auto objects = read_wayland_objects(display, kRoundtripTimeoutMs);
+  auto keymap = XkbUsKeymap::create();
+  if (!objects || !keymap) {
+    objects.reset();
+    wl_display_disconnect(display);
+    return nullptr;
+  }
+  std::unique_ptr<VirtualDevices> devices(
+      new VirtualDevices(display, std::move(objects), std::move(keymap)));
+  if (!devices->create_devices()) return nullptr;
+  return devices;
+}
+
+VirtualDevices::VirtualDevices(wl_display* display, std::unique_ptr<WaylandObjects> objects,
+                               std::unique_ptr<XkbUsKeymap> keymap)
+    : display_(display), objects_(std::move(objects)), keymap_(std::move(keymap)) {}
+
+VirtualDevices::~VirtualDevices() {
+  release_everything();
+  if (wheel_turned_) {
+    // GTK 4 handles wheel events on its next frame; when the seat loses its
+    // only pointer device before that (no physical mouse attached), the
+    // pointer leaves the window and the wheel events are dropped.
+    roundtrip_within(display_, kRoundtripTimeoutMs);
+    usleep(kWheelSettleUs);
+  }
+  if (objects_->pointer) zwlr_virtual_pointer_v1_destroy(objects_->pointer);
+  if (objects_->keyboard) zwp_virtual_keyboard_v1_destroy(objects_->keyboard);
+  objects_->pointer = nullptr;
+  objects_->keyboard = nullptr;
+  // The releases and the destruction must reach the compositor before we go.
+  roundtrip_within(display_, kRoundtripTimeoutMs);
+  objects_.reset();
+  wl_display_disconnect(display_);
+}
+
+bool VirtualDevices::create_devices() {
+  layout_ = layout_box(objects_->outputs);
+  return layout_.width > 0 && layout_.height > 0;
+}
+
+// The pointer is created with the first pointer event: the compositor moves
+// its cursor itself, so its events count at once.
+bool VirtualDevices::ensure_pointer() {
+  if (objects_->pointer == nullptr) {
+    objects_->pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(
+        objects_->pointer_manager, objects_->seat);
+  }
+  return objects_->pointer != nullptr;
+}
+
+// The keyboard is created with the first key, with its keymap.
+bool VirtualDevices::ensure_keyboard() {
+  if (objects_->keyboard != nullptr) return true;
+  objects_->keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(
+      objects_->keyboard_manager, objects_->seat);
+  int fd = upload_keymap(keymap_->text());
+  if (objects_->keyboard == nullptr || fd < 0) return false;
+  zwp_virtual_keyboard_v1_keymap(objects_->keyboard, XKB_KEYMAP_FORMAT_TEXT_V1, fd,
+                                 static_cast<std::uint32_t>(keymap_->text().size() + 1));
+  close(fd);
+  if (!roundtrip_within(display_, kRoundtripTimeoutMs)) return false;
+  introduce_keyboard();
+  return true;
+}
+
+// The compositor makes a keyboard the seat's current one, and sends its
+// keymap to the focused window, only when one of its keys goes down; GTK 3
+// may lose keys that arrive with a new keymap. A key that types nothing
+// makes the switch ahead of the real keys.
+void VirtualDevices::introduce_keyboard() {
+  zwp_virtual_keyboard_v1_key(objects_->keyboard, now_ms(), kSilentKey,
+                              WL_KEYBOARD_KEY_STATE_PRESSED);
+  zwp_virtual_keyboard_v1_key(objects_->keyboard, now_ms(), kSilentKey,
+                              WL_KEYBOARD_KEY_STATE_RELEASED);
+  roundtrip_within(display_, kRoundtripTimeoutMs);
+  // Events sent at once after a new keyboard can still be lost.
+  usleep(kNewDeviceSettleUs);
+}
+
+std::uint32_t VirtualDevices::now_ms() const {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint32_t>(now.tv_sec * 1000 + now.tv_nsec / 1'000'000);
+}
+
+void VirtualDevices::flush() {
+  wl_display_flush(display_);
+}
+
+void VirtualDevices::update_deferral() {
+  deferral_.set_deferred(!held_keys_.empty() || !held_buttons_.empty());
+}
+
+void VirtualDevices::move_pointer(int x, int y) {
+  if (objects_->pointer == nullptr) return;
+  const int inside_x = std::clamp(x - layout_.x, 0, layout_.width - 1);
+  const int inside_y = std::clamp(y - layout_.y, 0, layout_.height - 1);
+  zwlr_virtual_pointer_v1_motion_absolute(
+      objects_->pointer, now_ms(), static_cast<std::uint32_t>(inside_x),
+      static_cast<std::uint32_t>(inside_y), static_cast<std::uint32_t>(layout_.width),
+      static_cast<std::uint32_t>(layout_.height));
+  zwlr_virtual_pointer_v1_frame(objects_->pointer);
+  flush();
+}
+
+void VirtualDevices::press_button(std::uint32_t button) {
+  if (objects_->pointer == nullptr) return;
+  held_buttons_.push_back(button);
+  update_deferral();
+  zwlr_virtual_pointer_v1_button(objects_->pointer, now_ms(), button,
+                                 WL_POINTER_BUTTON_STATE_PRESSED);
+  zwlr_virtual_pointer_v1_frame(objects_->pointer);
+  flush();
+}
+
+void VirtualDevices::release_button(std::uint32_t button) {
+  if (objects_->pointer == nullptr) return;
+  zwlr_virtual_pointer_v1_button(objects_->pointer, now_ms(), button,
+                                 WL_POINTER_BUTTON_STATE_RELEASED);
+  zwlr_virtual_pointer_v1_frame(objects_->pointer);
+  flush();
+  std::erase(held_buttons_, button);
+  update_deferral();
+}
+
+void VirtualDevices::turn_wheel(int clicks) {
+  if (objects_->pointer == nullptr) return;
+  const int step = clicks > 0 ? -1 : 1;  // wl_pointer's positive vertical axis scrolls down
+  for (int i = 0; i != clicks; i += (clicks > 0 ? 1 : -1)) {
+    zwlr_virtual_pointer_v1_axis_source(objects_->pointer, WL_POINTER_AXIS_SOURCE_WHEEL);
+    zwlr_virtual_pointer_v1_axis_discrete(objects_->pointer, now_ms(),
+                                          WL_POINTER_AXIS_VERTICAL_SCROLL,
+                                          wl_fixed_from_double(step * kWheelNotchValue), step);
+    zwlr_virtual_pointer_v1_frame(objects_->pointer);
+  }
+  flush();
+  wheel_turned_ = true;
+}
+
+// The key, then the modifier state it leaves, as a keyboard reports them.
+void VirtualDevices::send_key(std::uint32_t key, bool pressed) {
+  zwp_virtual_keyboard_v1_key(
+      objects_->keyboard, now_ms(), key,
+      pressed ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
+  const XkbUsKeymap::Modifiers mods = keymap_->update_key(key, pressed);
+  zwp_virtual_keyboard_v1_modifiers(objects_->keyboard, mods.depressed, mods.latched, mods.locked,
+                                    mods.group);
+}
+
+void VirtualDevices::press_key(std::uint32_t key, const std::vector<std::uint32_t>& modifiers) {
+  if (objects_->keyboard == nullptr) return;
+  for (std::uint32_t modifier : modifiers) {
+    held_keys_.push_back(modifier);
+    update_deferral();
+    send_key(modifier, true);
+  }
+  held_keys_.push_back(key);
+  update_deferral();
+  send_key(key, true);
+  flush();
+}
+
+void VirtualDevices::release_key(std::uint32_t key) {
+  if (objects_->keyboard == nullptr) return;
+  auto found = std::find(held_keys_.begin(), held_keys_.end(), key);
+  if (found != held_keys_.end()) held_keys_.erase(found);
+  send_key(key, false);
+  while (!held_keys_.empty()) {
+    send_key(held_keys_.back(), false);
+    held_keys_.pop_back();
+  }
+  flush();
+  update_deferral();
+}
+
+void VirtualDevices::release_everything() {
+  while (!held_buttons_.empty()) release_button(held_buttons_.back());
+  while (!held_keys_.empty()) release_key(held_keys_.back());
+}
+
+}  // namespace tapdeck

@@ -1,0 +1,50 @@
+#pragma once
+
+// The keymap that tapdeck's virtual keyboard carries: a US layout on an
+// evdev keyboard, compiled by xkbcommon. Keys of the key table are found in
+// it by keysym, as on X11; unlike a desktop's X keymap it has every key of
+// the table (F13 to F20 included), so no key code needs to be lent.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+struct xkb_context;
+struct xkb_keymap;
+struct xkb_state;
+
+namespace tapdeck {
+
+class XkbUsKeymap {
+ public:
+  // nullptr when xkbcommon cannot compile the keymap (no XKB data installed).
+  static std::unique_ptr<XkbUsKeymap> create();
+  ~XkbUsKeymap();
+  XkbUsKeymap(const XkbUsKeymap&) = delete;
+  XkbUsKeymap& operator=(const XkbUsKeymap&) = delete;
+
+  // The keymap in the text format of XKB (what the compositor loads).
+  const std::string& text() const { return text_; }
+  // The evdev key code (the XKB key code less 8) of the first key that
+  // types `keysym` on its first level; nothing when no key does.
+  std::optional<std::uint32_t> evdev_code_for(std::uint32_t keysym) const;
+
+  // The modifier state that a keyboard with this keymap is in after a key
+  // went down or up: the compositor takes it from the client, not from the
+  // keys.
+  struct Modifiers {
+    std::uint32_t depressed = 0, latched = 0, locked = 0, group = 0;
+  };
+  Modifiers update_key(std::uint32_t evdev_code, bool pressed);
+
+ private:
+  XkbUsKeymap(xkb_context* context, xkb_keymap* keymap, xkb_state* state, std::string text);
+
+  xkb_context* context_;
+  xkb_keymap* keymap_;
+  xkb_state* state_;
+  std::string text_;
+};
+
+}  // namespace tapdeck

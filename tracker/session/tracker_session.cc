@@ -1,0 +1,30 @@
+#include "session/tracker_session.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace paneprobe {
+namespace {
+
+bool env_set(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && value[0] != '\0';
+}
+
+}  // namespace
+
+TrackerSession classify_tracker_session(const TrackerSessionClues& clues) {
+  if (!clues.wayland_display && !clues.wayland_type) return TrackerSession::x11;
+  return clues.sway_socket ? TrackerSession::sway : TrackerSession::other_wayland;
+}
+
+TrackerSession detect_tracker_session() {
+  TrackerSessionClues clues;
+  clues.wayland_display = env_set("WAYLAND_DISPLAY");
+  const char* type = std::getenv("XDG_SESSION_TYPE");
+  clues.wayland_type = type != nullptr && std::strcmp(type, "wayland") == 0;
+  clues.sway_socket = env_set("SWAYSOCK");
+  return classify_tracker_session(clues);
+}
+
+}  // namespace paneprobe
