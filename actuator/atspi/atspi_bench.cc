@@ -76,7 +76,7 @@ int bench_search(double x, double y, const char* target) {
   tapdeck::SearchRun run;
   run.x = x;
   run.y = y;
-  run.target = tapdeck::SearchTarget{target, tapdeck::fold_case(target)};
+  run.target = tapdeck::read_search_target(target);
   run.wants_text_input = tapdeck::target_wants_text_input(target);
   run.deadline_ms = found + kDeadlineMs;
   tapdeck::search_tree(platform, window.get(), run);

@@ -149,6 +149,10 @@ std::uint32_t VirtualDevices::now_ms() const {
   return static_cast<std::uint32_t>(now.tv_sec * 1000 + now.tv_nsec / 1'000'000);
 }
 
+bool VirtualDevices::connected() const {
+  return wl_display_get_error(display_) == 0;
+}
+
 void VirtualDevices::flush() {
   wl_display_flush(display_);
 }

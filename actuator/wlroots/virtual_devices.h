@@ -51,6 +51,9 @@ class VirtualDevices {
   void press_key(std::uint32_t key, const std::vector<std::uint32_t>& modifiers);
   // Releases the key, then every key still held, in reverse press order.
   void release_key(std::uint32_t key);
+  // False once the compositor connection has failed: what was sent may not
+  // have arrived.
+  bool connected() const;
 
  private:
   VirtualDevices(wl_display* display, std::unique_ptr<WaylandObjects> objects,

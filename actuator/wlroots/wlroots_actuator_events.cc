@@ -108,9 +108,9 @@ EventRef WlrootsActuatorEvents::create_scroll_event(std::int32_t delta_pixels) {
                                  .wheel_clicks = wheel_clicks_for_pixels(delta_pixels)});
 }
 
-void WlrootsActuatorEvents::post_event(EventRef ref) {
+bool WlrootsActuatorEvents::post_event(EventRef ref) {
   VirtualDevices* devices = connect();
-  if (ref == nullptr || devices == nullptr) return;
+  if (ref == nullptr || devices == nullptr) return false;
   const WlrootsEvent& event = *from_ref(ref);
   switch (event.kind) {
     case WlrootsEventKind::key:
@@ -123,6 +123,7 @@ void WlrootsActuatorEvents::post_event(EventRef ref) {
       if (event.wheel_clicks != 0) devices->turn_wheel(event.wheel_clicks);
       break;
   }
+  return devices->connected();
 }
 
 void WlrootsActuatorEvents::release_event(EventRef event) {

@@ -24,7 +24,7 @@ class WlrootsActuatorEvents : public ActuatorEvents {
   EventRef create_mouse_event(MouseEventType type, double x, double y) override;
   void set_click_state(EventRef event, std::int64_t click_state) override;
   EventRef create_scroll_event(std::int32_t delta_pixels) override;
-  void post_event(EventRef event) override;
+  bool post_event(EventRef event) override;
   void release_event(EventRef event) override;
   std::uint64_t paste_flags() override;
 

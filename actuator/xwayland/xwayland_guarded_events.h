@@ -30,7 +30,7 @@ class XwaylandGuardedEvents : public ActuatorEvents {
     inner_.set_click_state(event, click_state);
   }
   EventRef create_scroll_event(std::int32_t delta_pixels) override;
-  void post_event(EventRef event) override { inner_.post_event(event); }
+  bool post_event(EventRef event) override { return inner_.post_event(event); }
   void release_event(EventRef event) override { inner_.release_event(event); }
   std::uint64_t paste_flags() override { return inner_.paste_flags(); }
 
