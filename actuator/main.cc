@@ -1,6 +1,6 @@
+#include "atspi/atspi_accessibility.h"
 #include "dispatch.h"
 #include "linux/linux_platform.h"
-#include "atspi/atspi_accessibility.h"
 
 int main(int argc, char** argv) {
   tapdeck::AtspiAccessibility accessibility;

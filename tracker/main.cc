@@ -1,5 +1,5 @@
-#include "x11/linux_tracker_platform.h"
 #include "paneprobe.h"
+#include "x11/linux_tracker_platform.h"
 
 int main(int argc, char* argv[]) {
   paneprobe::LinuxTrackerPlatform platform;

@@ -55,7 +55,9 @@ std::optional<AtspiAccessibility::Value> maybe_string(std::optional<std::string>
   return string_value(std::move(*text));
 }
 
-bool is_root(const NodeData& node) { return node.path == atspi::kRootPath; }
+bool is_root(const NodeData& node) {
+  return node.path == atspi::kRootPath;
+}
 
 }  // namespace
 
@@ -110,8 +112,7 @@ auto AtspiAccessibility::read_attribute(const Element& element, std::string_view
   return read_node_attribute(element.node, name);
 }
 
-auto AtspiAccessibility::read_system_wide_attribute(std::string_view name)
-    -> std::optional<Value> {
+auto AtspiAccessibility::read_system_wide_attribute(std::string_view name) -> std::optional<Value> {
   if (name == kAXFocusedUIElement) return maybe_element(desktop_->focused_element());
   if (name == kAXFocusedApplication) return maybe_element(desktop_->focused_application());
   return std::nullopt;
@@ -136,8 +137,8 @@ auto AtspiAccessibility::read_role(NodeRef node) -> std::optional<Value> {
   AtspiApp& app = *node.app;
   const std::optional<std::uint32_t> role = atspi::read_role(app, *node.node);
   if (!role) return std::nullopt;
-  const bool top_level = !is_root(*node.node) &&
-                         atspi::read_parent(app, *node.node) == std::string(atspi::kRootPath);
+  const bool top_level =
+      !is_root(*node.node) && atspi::read_parent(app, *node.node) == std::string(atspi::kRootPath);
   // Only text needs its states: they tell a one-line entry from a text view.
   const atspi::StateBits states =
       *role == ATSPI_ROLE_TEXT ? atspi::read_states(app, *node.node).value_or(0) : 0;

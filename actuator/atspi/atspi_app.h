@@ -41,7 +41,7 @@ struct NodeData {
   std::optional<std::vector<std::string>> interfaces;
   std::optional<std::string> parent;  // path; "" when the parent lies outside the application
   std::optional<std::vector<std::string>> children;  // paths
-  std::optional<std::optional<Extents>> extents;  // as the application reports them
+  std::optional<std::optional<Extents>> extents;     // as the application reports them
   std::optional<std::optional<std::string>> text;
   std::optional<std::optional<std::string>> placeholder;
   unsigned epoch = 0;

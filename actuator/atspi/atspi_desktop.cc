@@ -37,12 +37,11 @@ std::unique_ptr<AtspiDesktop> AtspiDesktop::connect(std::unique_ptr<X11Windows> 
                                                     int timeout_ms) {
   PrivateConnection bus = open_accessibility_bus(x11.get(), timeout_ms);
   if (!bus) return nullptr;
-  return std::unique_ptr<AtspiDesktop>(new AtspiDesktop(std::move(x11), std::move(bus),
-                                                        timeout_ms));
+  return std::unique_ptr<AtspiDesktop>(
+      new AtspiDesktop(std::move(x11), std::move(bus), timeout_ms));
 }
 
-AtspiDesktop::AtspiDesktop(std::unique_ptr<X11Windows> x11, PrivateConnection bus,
-                           int timeout_ms)
+AtspiDesktop::AtspiDesktop(std::unique_ptr<X11Windows> x11, PrivateConnection bus, int timeout_ms)
     : x11_(std::move(x11)), bus_(std::move(bus)), timeout_ms_(timeout_ms) {}
 
 void AtspiDesktop::set_timeout_ms(int timeout_ms) {

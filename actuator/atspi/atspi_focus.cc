@@ -66,8 +66,8 @@ NodeRef AtspiDesktop::focused_element() {
 NodeData* AtspiDesktop::focused_in(AtspiApp& app, NodeData& window) {
   if (NodeData* candidate = focused_candidate(app, window)) return candidate;
   if (app.cache_loaded() && app.cached_objects() > kMaxObjectsForFullFocusQuery) return nullptr;
-  Message reply = app.call(new_state_matches_call(app.ref_of(window),
-                                                  StateBits{1} << ATSPI_STATE_FOCUSED));
+  Message reply =
+      app.call(new_state_matches_call(app.ref_of(window), StateBits{1} << ATSPI_STATE_FOCUSED));
   if (std::optional<std::vector<ObjectRef>> matches = read_object_array_reply(reply.get())) {
     for (const ObjectRef& match : *matches) {
       const std::string path = app.path_in_app(match);
@@ -102,8 +102,7 @@ NodeData* AtspiDesktop::focused_by_walk(AtspiApp& app, NodeData& window) {
   const unsigned shown = app.window_relative() ? ATSPI_STATE_VISIBLE : ATSPI_STATE_SHOWING;
   const double deadline = monotonic_ms() + kFocusWalkMs;
   std::deque<NodeData*> queue{&window};
-  for (int visited = 0; !queue.empty() && visited < kMaxFocusWalk && app.responsive();
-       ++visited) {
+  for (int visited = 0; !queue.empty() && visited < kMaxFocusWalk && app.responsive(); ++visited) {
     if (monotonic_ms() > deadline) break;
     NodeData& node = *queue.front();
     queue.pop_front();

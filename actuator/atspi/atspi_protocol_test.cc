@@ -8,7 +8,9 @@
 namespace tapdeck::atspi {
 namespace {
 
-Message new_reply() { return Message(dbus_message_new(DBUS_MESSAGE_TYPE_METHOD_RETURN)); }
+Message new_reply() {
+  return Message(dbus_message_new(DBUS_MESSAGE_TYPE_METHOD_RETURN));
+}
 
 void append_object(DBusMessageIter* iter, const char* bus, const char* path) {
   DBusMessageIter fields;
@@ -104,8 +106,8 @@ TEST(AtspiProtocol, ReadsEveryFieldOfTheBulkCache) {
   EXPECT_EQ(first.parent.path, "/org/a11y/atspi/accessible/root");
   EXPECT_EQ(first.index_in_parent, 0);
   EXPECT_EQ(first.child_count, 2);
-  EXPECT_EQ(first.interfaces, (std::vector<std::string>{kComponentInterface,
-                                                        kEditableTextInterface}));
+  EXPECT_EQ(first.interfaces,
+            (std::vector<std::string>{kComponentInterface, kEditableTextInterface}));
   EXPECT_EQ(first.name, "OK");
   EXPECT_EQ(first.role, 43u);
   EXPECT_EQ(first.description, "a tooltip");

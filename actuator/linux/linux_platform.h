@@ -1,7 +1,7 @@
 #pragma once
 
-#include "xtest/xtest_actuator_events.h"
 #include "platform.h"
+#include "xtest/xtest_actuator_events.h"
 
 namespace tapdeck {
 

@@ -13,8 +13,8 @@
 #include <memory>
 #include <vector>
 
-#include "xtest/xtest_actuator_events.h"
 #include "platform.h"
+#include "xtest/xtest_actuator_events.h"
 
 namespace tapdeck {
 namespace {

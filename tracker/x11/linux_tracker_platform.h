@@ -11,9 +11,9 @@
 #include <optional>
 #include <string_view>
 
+#include "platform.h"
 #include "x11/x11_window_query.h"
 #include "x11/xcb_handles.h"
-#include "platform.h"
 
 namespace paneprobe {
 
