@@ -94,8 +94,8 @@ bool target_wants_text_input(std::string_view target) {
   return false;
 }
 
-int run_smart_action(ActuatorPlatform& platform, pointer_kind kind, const char* action, bool pause,
-                     double x, double y, const char* target) {
+int run_smart_action(ActuatorPlatform& platform, const SmartRequest& request) {
+  const auto& [kind, action, pause, x, y, target] = request;
   AccessibilityService& ax = platform.accessibility();
   OwnedElement system_wide(ax, ax.create_system_wide_element());
   if (!system_wide) {
