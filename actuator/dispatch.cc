@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "json_text.h"
 #include "keyboard.h"
 #include "pointer.h"
+#include "reports.h"
 #include "smart_action.h"
 
 namespace tapdeck {
@@ -19,27 +19,23 @@ constexpr const char* kUsage =
     "smart-move <x> <y> <target> | smart-locate <x> <y> <target> | click <x> <y> | "
     "scroll <x> <y> <deltaY> | paste | key <key> | shortcut <keys>\n";
 
-using CommandFunction = int (*)(ActuatorPlatform&, const char* const* argv);
+struct Command;
+using CommandFunction = int (*)(ActuatorPlatform&, const Command&, const char* const* argv);
 
+// What a smart command does at the point it chooses.
+struct SmartPointerAction {
+  pointer_kind kind = POINTER_CLICK;
+  const char* action = nullptr;  // the "action" member of the result line
+  bool pause = false;
+};
+
+// A command word, the number of operands it takes, and what runs it.
 struct Command {
-  int argc;
   const char* word;
+  int operands;
   CommandFunction run;
+  SmartPointerAction smart = {};  // for the smart commands only
 };
-
-struct SmartCommand {
-  const char* word;
-  const char* action;
-  pointer_kind kind;
-  bool pause;
-};
-
-constexpr std::array<SmartCommand, 4> smart_commands = {{
-    {"smart-click", "click", POINTER_CLICK, true},
-    {"smart-double-click", "double_click", POINTER_DOUBLE_CLICK, true},
-    {"smart-move", "move", POINTER_MOVE, false},
-    {"smart-locate", "locate", POINTER_LOCATE, false},
-}};
 
 int reject(ActuatorPlatform& platform, const char* message) {
   platform.write_error(message);
@@ -50,32 +46,29 @@ bool read_point(const char* const* argv, double* x, double* y) {
   return read_coordinate(argv[2], x) && read_coordinate(argv[3], y);
 }
 
-int run_paste_command(ActuatorPlatform& platform, const char* const*) {
+int run_paste_command(ActuatorPlatform& platform, const Command&, const char* const*) {
   return run_paste(platform);
 }
 
-int run_key_command(ActuatorPlatform& platform, const char* const* argv) {
+int run_key_command(ActuatorPlatform& platform, const Command&, const char* const* argv) {
   return run_key(platform, argv[2]);
 }
 
-int run_shortcut_command(ActuatorPlatform& platform, const char* const* argv) {
+int run_shortcut_command(ActuatorPlatform& platform, const Command&, const char* const* argv) {
   return run_shortcut(platform, argv[2]);
 }
 
-int run_click_command(ActuatorPlatform& platform, const char* const* argv) {
+int run_click_command(ActuatorPlatform& platform, const Command&, const char* const* argv) {
   double x = 0, y = 0;
   if (!read_point(argv, &x, &y)) return reject(platform, "invalid coordinates\n");
   if (click_at(platform, x, y) != 0) return 1;
-  std::string line = "{\"action\":\"click\",\"method\":\"coordinate\",\"matched\":false,\"x\":";
-  write_json_number(line, "%.2f", x);
-  line += ",\"y\":";
-  write_json_number(line, "%.2f", y);
-  line += ",\"hit\":null}\n";
+  std::string line;
+  write_click_line("click", x, y, line);
   platform.write_output(line);
   return 0;
 }
 
-int run_scroll_command(ActuatorPlatform& platform, const char* const* argv) {
+int run_scroll_command(ActuatorPlatform& platform, const Command&, const char* const* argv) {
   double x = 0, y = 0, delta_y = 0;
   if (!read_point(argv, &x, &y) || !read_coordinate(argv[4], &delta_y) || delta_y == 0) {
     return reject(platform, "invalid scroll arguments\n");
@@ -83,26 +76,23 @@ int run_scroll_command(ActuatorPlatform& platform, const char* const* argv) {
   return scroll_at(platform, x, y, delta_y);
 }
 
-int run_smart_command(ActuatorPlatform& platform, const char* const* argv) {
-  const SmartCommand* command = nullptr;
-  for (const SmartCommand& candidate : smart_commands) {
-    if (std::strcmp(candidate.word, argv[1]) == 0) command = &candidate;
-  }
+int run_smart_command(ActuatorPlatform& platform, const Command& command, const char* const* argv) {
   double x = 0, y = 0;
   if (!read_point(argv, &x, &y)) return reject(platform, "invalid coordinates\n");
-  return run_smart_action(platform, command->kind, command->action, command->pause, x, y, argv[4]);
+  const SmartPointerAction& smart = command.smart;
+  return run_smart_action(platform, {smart.kind, smart.action, smart.pause, x, y, argv[4]});
 }
 
 constexpr std::array<Command, 9> commands = {{
-    {2, "paste", run_paste_command},
-    {3, "shortcut", run_shortcut_command},
-    {3, "key", run_key_command},
-    {4, "click", run_click_command},
-    {5, "scroll", run_scroll_command},
-    {5, "smart-click", run_smart_command},
-    {5, "smart-double-click", run_smart_command},
-    {5, "smart-move", run_smart_command},
-    {5, "smart-locate", run_smart_command},
+    {"paste", 0, run_paste_command},
+    {"shortcut", 1, run_shortcut_command},
+    {"key", 1, run_key_command},
+    {"click", 2, run_click_command},
+    {"scroll", 3, run_scroll_command},
+    {"smart-click", 3, run_smart_command, {POINTER_CLICK, "click", true}},
+    {"smart-double-click", 3, run_smart_command, {POINTER_DOUBLE_CLICK, "double_click", true}},
+    {"smart-move", 3, run_smart_command, {POINTER_MOVE, "move", false}},
+    {"smart-locate", 3, run_smart_command, {POINTER_LOCATE, "locate", false}},
 }};
 
 }  // namespace
@@ -118,8 +108,8 @@ bool read_coordinate(const char* text, double* out) {
 
 int run_tapdeck(int argc, const char* const* argv, ActuatorPlatform& platform) {
   for (const Command& command : commands) {
-    if (command.argc == argc && std::strcmp(command.word, argv[1]) == 0) {
-      return command.run(platform, argv);
+    if (command.operands + 2 == argc && std::strcmp(command.word, argv[1]) == 0) {
+      return command.run(platform, command, argv);
     }
   }
   return reject(platform, kUsage);

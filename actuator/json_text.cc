@@ -59,4 +59,11 @@ void write_json_number(std::string& out, const char* format, double value) {
   if (length > 0) out.append(buffer, static_cast<std::size_t>(length));
 }
 
+void write_json_number_member(std::string& out, const char* key, double value, const char* format) {
+  out += '"';
+  out += key;
+  out += "\":";
+  write_json_number(out, format, value);
+}
+
 }  // namespace tapdeck

@@ -14,4 +14,9 @@ void write_json_string(std::string& out, const std::string* text);
 // have no JSON number form and are written as null, so the line stays JSON.
 void write_json_number(std::string& out, const char* format, double value);
 
+// Appends the member "key": and `value` as write_json_number writes it, "%.2f" unless told;
+// the caller writes the commas between members.
+void write_json_number_member(std::string& out, const char* key, double value,
+                              const char* format = "%.2f");
+
 }  // namespace tapdeck

@@ -61,5 +61,15 @@ TEST(WriteJsonNumberTest, FormatsFiniteValuesAndWritesNullOtherwise) {
   EXPECT_EQ(widest.size(), 313u);
 }
 
+TEST(WriteJsonNumberMemberTest, AppendsKeyAndNumber) {
+  std::string out = "{";
+  write_json_number_member(out, "x", 640);
+  out += ',';
+  write_json_number_member(out, "deltaY", -120.4, "%.0f");
+  out += ',';
+  write_json_number_member(out, "y", NAN);
+  EXPECT_EQ(out, "{\"x\":640.00,\"deltaY\":-120,\"y\":null");
+}
+
 }  // namespace
 }  // namespace tapdeck

@@ -11,22 +11,15 @@ void write_optional_string(std::string& out, const std::optional<std::string>& t
   write_json_string(out, text ? &*text : nullptr);
 }
 
-void write_point_member(std::string& out, const char* key, double value) {
-  out += '"';
-  out += key;
-  out += "\":";
-  write_json_number(out, "%.2f", value);
-}
-
 void write_frame_member(std::string& out, const Rect& frame) {
   out += "\"frame\":{";
-  write_point_member(out, "x", frame.origin.x);
+  write_json_number_member(out, "x", frame.origin.x);
   out += ',';
-  write_point_member(out, "y", frame.origin.y);
+  write_json_number_member(out, "y", frame.origin.y);
   out += ',';
-  write_point_member(out, "width", frame.size.width);
+  write_json_number_member(out, "width", frame.size.width);
   out += ',';
-  write_point_member(out, "height", frame.size.height);
+  write_json_number_member(out, "height", frame.size.height);
   out += "},";
 }
 
@@ -127,6 +120,16 @@ void write_focused_json(AccessibilityService& ax, ElementRef system_wide, std::s
   }
 }
 
+void write_click_line(const char* action, double x, double y, std::string& out) {
+  out += "{\"action\":\"";
+  out += action;
+  out += "\",\"method\":\"coordinate\",\"matched\":false,";
+  write_json_number_member(out, "x", x);
+  out += ',';
+  write_json_number_member(out, "y", y);
+  out += ",\"hit\":null}\n";
+}
+
 void write_result(AccessibilityService& ax, ElementRef system_wide, const char* action,
                   const char* method, int matched, const Rect* frame, const nearby_labels& nearby,
                   double x, double y, std::string& out) {
@@ -137,9 +140,9 @@ void write_result(AccessibilityService& ax, ElementRef system_wide, const char* 
   out += "\",\"matched\":";
   out += matched != 0 ? "true" : "false";
   out += ',';
-  write_point_member(out, "x", x);
+  write_json_number_member(out, "x", x);
   out += ',';
-  write_point_member(out, "y", y);
+  write_json_number_member(out, "y", y);
   out += ',';
   if (frame != nullptr) write_frame_member(out, *frame);
   write_hit_member(ax, system_wide, x, y, out);

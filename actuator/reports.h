@@ -47,6 +47,10 @@ void write_element_json(AccessibilityService& ax, ElementRef element, std::strin
 // Appends ,"focused": and the element object of the focused UI element, or null.
 void write_focused_json(AccessibilityService& ax, ElementRef system_wide, std::string& out);
 
+// Appends the line of a pointer action at (x, y) that no element report goes with:
+// {"action":...,"method":"coordinate","matched":false,"x":..,"y":..,"hit":null}, newline included.
+void write_click_line(const char* action, double x, double y, std::string& out);
+
 // Appends the whole smart result line, newline included. `frame` is null when the action
 // was not performed on a matched element.
 void write_result(AccessibilityService& ax, ElementRef system_wide, const char* action,

@@ -160,8 +160,8 @@ SearchTarget read_search_target(std::string_view target) {
   return search_target;
 }
 
-int run_smart_action(ActuatorPlatform& platform, pointer_kind kind, const char* action, bool pause,
-                     double x, double y, const char* target) {
+int run_smart_action(ActuatorPlatform& platform, const SmartRequest& request) {
+  const auto& [kind, action, pause, x, y, target] = request;
   AccessibilityService& ax = platform.accessibility();
   OwnedElement system_wide(ax, ax.create_system_wide_element());
   if (!system_wide) {

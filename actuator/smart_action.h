@@ -19,11 +19,20 @@ bool target_wants_text_input(std::string_view target);
 // box", "email" of "email input").
 SearchTarget read_search_target(std::string_view target);
 
+// One smart command as read from the command line.
+struct SmartRequest {
+  pointer_kind kind;
+  const char* action;  // the "action" member of the result line
+  bool pause;          // wait before reading what the action hit (clicks)
+  double x;
+  double y;
+  const char* target;
+};
+
 // Performs a smart command: searches the window under (x, y), then if needed the focused
 // window, for the element that matches `target` best and performs `kind` at its centre, or
 // at (x, y) when nothing matches; writes the result line. 0 when a line was written, 1 when
 // the pointer action failed (nothing written).
-int run_smart_action(ActuatorPlatform& platform, pointer_kind kind, const char* action, bool pause,
-                     double x, double y, const char* target);
+int run_smart_action(ActuatorPlatform& platform, const SmartRequest& request);
 
 }  // namespace tapdeck

@@ -44,7 +44,9 @@ NodeData& AtspiApp::node(const std::string& path) {
   return *slot;
 }
 
-NodeData& AtspiApp::root() { return node(kRootPath); }
+NodeData& AtspiApp::root() {
+  return node(kRootPath);
+}
 
 NodeData& AtspiApp::fresh(NodeData& data) {
   if (data.epoch == epoch_) return data;
@@ -138,7 +140,9 @@ void AtspiApp::read_toolkit() {
   gtk4_ = read_string_property(version_reply.get()).value_or("").rfind("4.", 0) == 0;
 }
 
-int AtspiApp::bulk_timeout_ms() const { return std::max(timeout_ms_, kCacheTimeoutMs); }
+int AtspiApp::bulk_timeout_ms() const {
+  return std::max(timeout_ms_, kCacheTimeoutMs);
+}
 
 void AtspiApp::load_cache() {
   if (cache_tried_ || !responsive_) return;
@@ -172,8 +176,8 @@ void AtspiApp::store_cache_items(std::vector<CacheItem>& items) {
 }
 
 void AtspiApp::link_cached_children(const std::vector<CacheItem>& items) {
-  auto lists = complete_child_lists(
-      items, [this](const ObjectRef& object) { return path_in_app(object); });
+  auto lists =
+      complete_child_lists(items, [this](const ObjectRef& object) { return path_in_app(object); });
   for (auto& [path, children] : lists) fresh(node(path)).children = std::move(children);
 }
 
@@ -190,8 +194,9 @@ void AtspiApp::prefetch_extents(NodeData& node) {
 }
 
 int AtspiApp::in_flight() {
-  std::erase_if(prefetch_sent_,
-                [](const PendingReply* reply) { return !reply->in_flight() || reply->completed(); });
+  std::erase_if(prefetch_sent_, [](const PendingReply* reply) {
+    return !reply->in_flight() || reply->completed();
+  });
   return static_cast<int>(prefetch_sent_.size());
 }
 
@@ -234,7 +239,8 @@ void AtspiApp::send_prefetch(NodeData& data) {
   if (!data.text && has_interface(data, kTextInterface)) {
     send_ahead(data.text_reply, new_text_call(ref));
   }
-  if (!data.placeholder) send_ahead(data.attributes_reply, new_accessible_call(ref, "GetAttributes"));
+  if (!data.placeholder)
+    send_ahead(data.attributes_reply, new_accessible_call(ref, "GetAttributes"));
 }
 
 }  // namespace tapdeck::atspi

@@ -47,10 +47,10 @@ OwnedElement copy_parent(AccessibilityService& ax, tapdeck::ElementRef element) 
 // The window under the point, found as the smart commands find it.
 OwnedElement window_at(AccessibilityService& ax, tapdeck::ElementRef system_wide, double x,
                        double y) {
-  OwnedElement current(ax, ax.copy_element_at_position(system_wide, static_cast<float>(x),
-                                                       static_cast<float>(y)));
-  while (current && tapdeck::copy_string_attribute(ax, current.get(), tapdeck::kAXRole) !=
-                        "AXWindow") {
+  OwnedElement current(
+      ax, ax.copy_element_at_position(system_wide, static_cast<float>(x), static_cast<float>(y)));
+  while (current &&
+         tapdeck::copy_string_attribute(ax, current.get(), tapdeck::kAXRole) != "AXWindow") {
     current = copy_parent(ax, current.get());
   }
   return current;
@@ -141,8 +141,7 @@ void examine_plainly(AtspiAccessible* element, std::deque<AtspiAccessible*>& que
 
 int bench_plain(double x, double y) {
   std::unique_ptr<tapdeck::atspi::X11Windows> x11 = tapdeck::atspi::X11Windows::open();
-  const auto client = x11 ? x11->client_at(static_cast<int>(x), static_cast<int>(y))
-                          : std::nullopt;
+  const auto client = x11 ? x11->client_at(static_cast<int>(x), static_cast<int>(y)) : std::nullopt;
   if (!client) {
     std::printf("plain: no window at %.0f,%.0f\n", x, y);
     return 1;

@@ -8,8 +8,8 @@ namespace {
 
 constexpr const char* kApp = ":1.4";
 
-CacheItem item(const char* path, const char* parent, std::int32_t index,
-               std::int32_t child_count, StateBits states = 0) {
+CacheItem item(const char* path, const char* parent, std::int32_t index, std::int32_t child_count,
+               StateBits states = 0) {
   CacheItem entry;
   entry.object = ObjectRef{kApp, path};
   entry.parent = ObjectRef{kApp, parent};
@@ -27,10 +27,9 @@ std::string path_in_app(const ObjectRef& object) {
 using Lists = std::unordered_map<std::string, std::vector<std::string>>;
 
 TEST(AtspiCache, OrdersChildrenByIndexWhateverTheReplyOrder) {
-  const Lists lists = complete_child_lists(
-      {item("/w", kRootPath, 0, 3), item("/c", "/w", 2, 0), item("/a", "/w", 0, 0),
-       item("/b", "/w", 1, 0)},
-      path_in_app);
+  const Lists lists = complete_child_lists({item("/w", kRootPath, 0, 3), item("/c", "/w", 2, 0),
+                                            item("/a", "/w", 0, 0), item("/b", "/w", 1, 0)},
+                                           path_in_app);
   EXPECT_EQ(lists.at("/w"), (std::vector<std::string>{"/a", "/b", "/c"}));
   EXPECT_TRUE(lists.at("/a").empty());  // known to have no children
 }

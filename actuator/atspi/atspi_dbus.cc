@@ -19,8 +19,8 @@ Message new_method_call(const std::string& destination, const std::string& path,
       !dbus_validate_path(path.c_str(), nullptr)) {
     return nullptr;
   }
-  return Message(dbus_message_new_method_call(destination.c_str(), path.c_str(), interface,
-                                              member));
+  return Message(
+      dbus_message_new_method_call(destination.c_str(), path.c_str(), interface, member));
 }
 
 bool is_method_return(const Message& reply) {
@@ -40,7 +40,9 @@ PendingReply& PendingReply::operator=(PendingReply&& other) noexcept {
   return *this;
 }
 
-PendingReply::~PendingReply() { reset(); }
+PendingReply::~PendingReply() {
+  reset();
+}
 
 void PendingReply::reset() {
   if (pending_ == nullptr) return;

@@ -41,8 +41,8 @@ bool contains(const Extents& extents, std::int32_t x, std::int32_t y) {
 
 // The first child, in child order, that shows and contains the point (the
 // order GTK's own hit test uses).
-NodeData* scan_children_at(AtspiApp& app, const std::vector<std::string>& children,
-                           std::int32_t x, std::int32_t y) {
+NodeData* scan_children_at(AtspiApp& app, const std::vector<std::string>& children, std::int32_t x,
+                           std::int32_t y) {
   for (const std::string& path : children) app.prefetch_extents(app.node(path));
   for (const std::string& path : children) {
     NodeData& child = app.node(path);

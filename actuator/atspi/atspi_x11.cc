@@ -40,7 +40,9 @@ std::unique_ptr<X11Windows> X11Windows::open() {
 X11Windows::X11Windows(xcb_connection_t* connection, xcb_window_t root)
     : connection_(connection), root_(root) {}
 
-X11Windows::~X11Windows() { xcb_disconnect(connection_); }
+X11Windows::~X11Windows() {
+  xcb_disconnect(connection_);
+}
 
 xcb_atom_t X11Windows::atom(const char* name) {
   auto reply = owned(xcb_intern_atom_reply(
@@ -51,8 +53,8 @@ xcb_atom_t X11Windows::atom(const char* name) {
 }
 
 std::optional<std::vector<std::uint8_t>> X11Windows::property(xcb_window_t window,
-                                                               xcb_atom_t property,
-                                                               xcb_atom_t type) {
+                                                              xcb_atom_t property,
+                                                              xcb_atom_t type) {
   if (property == XCB_ATOM_NONE) return std::nullopt;
   auto reply = owned(xcb_get_property_reply(
       connection_, xcb_get_property(connection_, 0, window, property, type, 0, kMaxPropertyWords),
@@ -108,7 +110,8 @@ std::vector<xcb_window_t> X11Windows::children_of(xcb_window_t window) {
       owned(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr));
   if (!reply) return {};
   const xcb_window_t* children = xcb_query_tree_children(reply.get());
-  return std::vector<xcb_window_t>(children, children + xcb_query_tree_children_length(reply.get()));
+  return std::vector<xcb_window_t>(children,
+                                   children + xcb_query_tree_children_length(reply.get()));
 }
 
 // The client inside a window manager frame: the first window with WM_STATE
@@ -144,8 +147,8 @@ std::string X11Windows::title_of(xcb_window_t window) {
 }
 
 std::optional<ClientWindow> X11Windows::describe(xcb_window_t window) {
-  auto geometry = owned(
-      xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
+  auto geometry =
+      owned(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
   auto origin = owned(xcb_translate_coordinates_reply(
       connection_, xcb_translate_coordinates(connection_, window, root_, 0, 0), nullptr));
   if (!geometry || !origin) return std::nullopt;
@@ -172,8 +175,8 @@ std::optional<ClientWindow> X11Windows::active_client() {
   std::optional<std::uint32_t> active =
       cardinal_property(root_, "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW);
   if (active && *active != XCB_NONE) return describe(*active);
-  auto focus = owned(
-      xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+  auto focus =
+      owned(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
   if (!focus || focus->focus == XCB_NONE || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT ||
       focus->focus == root_) {
     return std::nullopt;

@@ -186,7 +186,7 @@ def report(results):
 def main(argv):
     quick = "--quick" in argv
     build = os.path.abspath(next((a for a in argv if not a.startswith("--")), "build"))
-    os.environ["TOVRA_VOICE"] = os.path.join(build, "transcriber", "linux", "tovra-voice")
+    os.environ["TOVRA_VOICE"] = os.path.join(build, "transcriber", "tovra-voice")
     speech = Speech()
     try:
         with Desktop(window_manager=False, accessibility=False, audio=True) as desk:

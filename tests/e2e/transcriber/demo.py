@@ -15,7 +15,7 @@ SENTENCE = "turn off the lights in the kitchen"
 
 
 def run_demo(build_dir):
-    os.environ["TOVRA_VOICE"] = os.path.join(build_dir, "transcriber", "linux", "tovra-voice")
+    os.environ["TOVRA_VOICE"] = os.path.join(build_dir, "transcriber", "tovra-voice")
     print(f"tovra-voice: speaking {SENTENCE!r} into the microphone")
     speech = Speech()
     try:
