@@ -156,9 +156,10 @@ std::optional<WindowMapping> AtspiDesktop::window_mapping(AtspiApp& app,
   for (const ClientWindow& client : clients) {
     const bool same_title = title && client.title == *title;
     if (same_title) titled = &client;
-    fits.offer(&client,
-               extents ? fit_distance(*extents, client, app.extents_window_relative()) : std::nullopt,
-               same_title);
+    fits.offer(
+        &client,
+        extents ? fit_distance(*extents, client, app.extents_window_relative()) : std::nullopt,
+        same_title);
   }
   const ClientWindow* chosen = fits.best() != nullptr ? fits.best() : titled;
   if (chosen != nullptr) return mapping_for_client(app, window, *chosen);
@@ -178,8 +179,8 @@ WindowMapping AtspiDesktop::mapping_for_client(AtspiApp& app, NodeData& window,
   const std::optional<Extents> frame = read_extents(app, window);
   WindowMapping mapping;
   if (frame) {
-    mapping =
-        map_window(*frame, client, x11_->gtk_frame_extents(client.window), app.extents_window_relative());
+    mapping = map_window(*frame, client, x11_->gtk_frame_extents(client.window),
+                         app.extents_window_relative());
   } else if (app.extents_window_relative()) {
     mapping = WindowMapping{static_cast<double>(client.root_x), static_cast<double>(client.root_y)};
   }

@@ -105,9 +105,10 @@ NodeData* AtspiDesktop::frame_for_client(AtspiApp& app, const ClientWindow& clie
     const bool same_title = read_name(app, window) == client.title;
     if (same_title && titled == nullptr) titled = &window;
     const std::optional<Extents> extents = read_extents(app, window);
-    fits.offer(&window,
-               extents ? fit_distance(*extents, client, app.extents_window_relative()) : std::nullopt,
-               same_title);
+    fits.offer(
+        &window,
+        extents ? fit_distance(*extents, client, app.extents_window_relative()) : std::nullopt,
+        same_title);
   }
   return fits.best() != nullptr ? fits.best() : titled;
 }

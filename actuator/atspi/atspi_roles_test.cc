@@ -44,8 +44,8 @@ TEST(AtspiRoles, RecognisesGtk4ClassNamePlaceholders) {
   for (const char* name : {"GtkEntry", "GtkTextView", "GtkComboBoxText", "GtkLabel2", "AdwGizmo"}) {
     EXPECT_TRUE(is_class_name_placeholder(name)) << name;
   }
-  for (const char* name : {"", "Gtk", "Gtkentry", "GtkEntry field", "OK", "MyGtkEntry",
-                           "Gtk-Entry", "Adw"}) {
+  for (const char* name :
+       {"", "Gtk", "Gtkentry", "GtkEntry field", "OK", "MyGtkEntry", "Gtk-Entry", "Adw"}) {
     EXPECT_FALSE(is_class_name_placeholder(name)) << name;
   }
 }
