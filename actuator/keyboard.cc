@@ -97,7 +97,9 @@ std::optional<Shortcut> read_shortcut(const char* text) {
 int run_paste(ActuatorPlatform& platform) {
   const std::uint64_t flags = platform.events().paste_flags();
   if (post_key_pair(platform, kKeyCodeV, &flags) != 0) return 1;
-  platform.write_output("{\"action\":\"paste\",\"method\":\"paste\"}\n");
+  std::string line;
+  write_paste_line(line);
+  platform.write_output(line);
   return 0;
 }
 
@@ -115,19 +117,10 @@ int run_shortcut(ActuatorPlatform& platform, const char* keys) {
 }
 
 void write_keyboard_result(ActuatorPlatform& platform, const char* action, const char* method) {
-  std::string line = "{\"action\":\"";
-  line += action;
-  line += "\",\"method\":\"";
-  line += method;
-  line += '"';
   AccessibilityService& ax = platform.accessibility();
   OwnedElement system_wide(ax, ax.create_system_wide_element());
-  if (system_wide) {
-    write_focused_json(ax, system_wide.get(), line);
-  } else {
-    line += ",\"focused\":null";
-  }
-  line += "}\n";
+  std::string line;
+  write_keyboard_line(ax, system_wide.get(), action, method, line);
   platform.write_output(line);
 }
 

@@ -4,8 +4,8 @@
 #include <limits>
 #include <string>
 
-#include "json_text.h"
 #include "owned_ref.h"
+#include "reports.h"
 
 namespace tapdeck {
 namespace {
@@ -84,13 +84,8 @@ int scroll_at(ActuatorPlatform& platform, double x, double y, double delta_y) {
   if (!wheel) return 1;
   if (!events.post_event(wheel.get())) return 1;
   wheel.reset();
-  std::string line = "{\"action\":\"scroll\",\"method\":\"scroll\",\"x\":";
-  write_json_number(line, "%.2f", x);
-  line += ",\"y\":";
-  write_json_number(line, "%.2f", y);
-  line += ",\"deltaY\":";
-  write_json_number(line, "%.0f", delta_y);
-  line += "}\n";
+  std::string line;
+  write_scroll_line(x, y, delta_y, line);
   platform.write_output(line);
   return 0;
 }

@@ -130,6 +130,35 @@ void write_click_line(const char* action, double x, double y, std::string& out) 
   out += ",\"hit\":null}\n";
 }
 
+void write_scroll_line(double x, double y, double delta_y, std::string& out) {
+  out += "{\"action\":\"scroll\",\"method\":\"scroll\",";
+  write_json_number_member(out, "x", x);
+  out += ',';
+  write_json_number_member(out, "y", y);
+  out += ',';
+  write_json_number_member(out, "deltaY", delta_y, "%.0f");
+  out += "}\n";
+}
+
+void write_paste_line(std::string& out) {
+  out += "{\"action\":\"paste\",\"method\":\"paste\"}\n";
+}
+
+void write_keyboard_line(AccessibilityService& ax, ElementRef system_wide, const char* action,
+                         const char* method, std::string& out) {
+  out += "{\"action\":\"";
+  out += action;
+  out += "\",\"method\":\"";
+  out += method;
+  out += '"';
+  if (system_wide != nullptr) {
+    write_focused_json(ax, system_wide, out);
+  } else {
+    out += ",\"focused\":null";
+  }
+  out += "}\n";
+}
+
 void write_result(AccessibilityService& ax, ElementRef system_wide, const char* action,
                   const char* method, int matched, const Rect* frame, const nearby_labels& nearby,
                   double x, double y, std::string& out) {

@@ -51,6 +51,18 @@ void write_focused_json(AccessibilityService& ax, ElementRef system_wide, std::s
 // {"action":...,"method":"coordinate","matched":false,"x":..,"y":..,"hit":null}, newline included.
 void write_click_line(const char* action, double x, double y, std::string& out);
 
+// Appends the scroll result line {"action":"scroll","method":"scroll","x":..,"y":..,"deltaY":..},
+// newline included.
+void write_scroll_line(double x, double y, double delta_y, std::string& out);
+
+// Appends the paste result line, newline included.
+void write_paste_line(std::string& out);
+
+// Appends a keyboard result line {"action":...,"method":...,"focused":...}, newline included;
+// `system_wide` may be null (no accessibility service: "focused" is null).
+void write_keyboard_line(AccessibilityService& ax, ElementRef system_wide, const char* action,
+                         const char* method, std::string& out);
+
 // Appends the whole smart result line, newline included. `frame` is null when the action
 // was not performed on a matched element.
 void write_result(AccessibilityService& ax, ElementRef system_wide, const char* action,

@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 
-#include "json_text.h"
 #include "owned_ref.h"
 #include "reports.h"
 #include "target_search.h"
@@ -115,15 +114,11 @@ void search_windows(ActuatorPlatform& platform, ElementRef system_wide, SearchRu
   prefer_titled_control(ax, run);
 }
 
-// The line of a run that could not reach the Accessibility service at all.
+// The line of a run that could not reach the Accessibility service at all: the click
+// command's line.
 void write_coordinate_fallback(ActuatorPlatform& platform, const char* action, double x, double y) {
-  std::string line = "{\"action\":\"";
-  line += action;
-  line += "\",\"method\":\"coordinate\",\"matched\":false,\"x\":";
-  write_json_number(line, "%.2f", x);
-  line += ",\"y\":";
-  write_json_number(line, "%.2f", y);
-  line += ",\"hit\":null}\n";
+  std::string line;
+  write_click_line(action, x, y, line);
   platform.write_output(line);
 }
 
