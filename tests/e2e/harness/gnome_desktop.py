@@ -10,7 +10,8 @@ mutter itself. Everything is torn down by PID, as in desktop.py.
         desk.spawn(["gtk3-app"])            # a native Wayland window
 
 desk.env holds WAYLAND_DISPLAY, DBUS_SESSION_BUS_ADDRESS and
-XDG_SESSION_TYPE=wayland; GDK_BACKEND is wayland.
+XDG_SESSION_TYPE=wayland; GDK_BACKEND is wayland. desk.screenshot(path)
+saves a PNG of the monitor (there is no X server to `import` from).
 """
 
 import os
@@ -100,6 +101,11 @@ class GnomeDesktop(Desktop):
                                 "string:org.gnome.Mutter.RemoteDesktop",
                                 "string:SupportedDeviceTypes")
         return reply.returncode == 0
+
+    def screenshot(self, path, connector="Meta-0"):
+        """A PNG of the monitor, pointer included (for looking at by hand)."""
+        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "mutter_screenshot.py")
+        self.run(["/usr/bin/python3", script, path, connector], timeout=30, check=True)
 
     def mutter_log(self):
         try:
