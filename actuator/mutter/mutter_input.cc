@@ -14,6 +14,7 @@ constexpr std::uint32_t kKeysymF20 = 0xffd1;
 constexpr std::uint32_t kSilentKeycode = 0;
 // The focused window takes the new keyboard a moment after it appears.
 constexpr unsigned kNewKeyboardSettleUs = 50'000;
+constexpr unsigned kWheelSettleUs = 50'000;
 
 void sleep_for(unsigned microseconds) {
   usleep(microseconds);
@@ -34,6 +35,7 @@ MutterInput::MutterInput(std::unique_ptr<RemoteDesktopLink> link, Pause pause)
 MutterInput::~MutterInput() {
   if (!open_) return;
   release_everything();
+  if (wheel_turned_) pause_(kWheelSettleUs);
   link_->stop_session();
 }
 
@@ -128,7 +130,9 @@ bool MutterInput::release_key(MutterKey key) {
 // tapdeck's positive delta scrolls up; mutter's positive steps scroll down.
 bool MutterInput::turn_wheel(int clicks) {
   if (!ready()) return false;
-  return clicks == 0 || link_->turn_wheel(-clicks);
+  if (clicks == 0) return true;
+  wheel_turned_ = true;
+  return link_->turn_wheel(-clicks);
 }
 
 void MutterInput::release_everything() {

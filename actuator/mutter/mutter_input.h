@@ -10,7 +10,10 @@
 // A seat without a keyboard of its own (no physical one) gains one only
 // when the session's first key goes down, and the windows learn of it only
 // then: that key would be lost. The first key of a session is therefore
-// preceded by one that types nothing.
+// preceded by one that types nothing. On such a seat the pointer also
+// leaves the windows when the session stops, and GTK 4, which handles the
+// wheel on its next frame, drops what it has not handled yet: after a
+// scroll the session stays a moment longer.
 
 #include <cstdint>
 #include <functional>
@@ -72,6 +75,7 @@ class MutterInput {
   bool open_tried_ = false;
   bool open_ = false;
   bool keyboard_introduced_ = false;
+  bool wheel_turned_ = false;
   Pause pause_;
   std::vector<LogicalMonitor> monitors_;
   std::vector<std::string> streams_;

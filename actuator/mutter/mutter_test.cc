@@ -213,6 +213,12 @@ TEST_F(MutterInputTest, ARefusedEventIsReported) {
   EXPECT_FALSE(input->set_button(BTN_LEFT, false));
 }
 
+TEST_F(MutterInputTest, TheSessionStaysAMomentAfterAWheelTurn) {
+  make_input()->turn_wheel(2);
+  EXPECT_EQ(log.calls,
+            (std::vector<std::string>{"monitors", "start", "wheel -2", "pause 50000", "stop"}));
+}
+
 // The first key of a session follows a silent one and a pause, so that the
 // windows have taken a keyboard that the seat lacked.
 TEST_F(MutterInputTest, FirstKeyOfTheSessionFollowsASilentKeyAndAPause) {
