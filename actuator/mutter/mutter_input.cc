@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "mutter/seat_keyboard.h"
+
 namespace tapdeck::mutter {
 namespace {
 
@@ -29,8 +31,12 @@ MutterKey mutter_key_for_keysym(std::uint32_t keysym) {
   return {.by_keysym = true, .value = keysym};
 }
 
-MutterInput::MutterInput(std::unique_ptr<RemoteDesktopLink> link, Pause pause)
-    : link_(std::move(link)), pause_(pause ? std::move(pause) : Pause(sleep_for)) {}
+MutterInput::MutterInput(std::unique_ptr<RemoteDesktopLink> link, Pause pause,
+                         KeyboardProbe seat_has_keyboard)
+    : link_(std::move(link)),
+      pause_(pause ? std::move(pause) : Pause(sleep_for)),
+      seat_has_keyboard_(seat_has_keyboard ? std::move(seat_has_keyboard)
+                                           : KeyboardProbe(mutter::seat_has_keyboard)) {}
 
 MutterInput::~MutterInput() {
   if (!open_) return;
@@ -88,6 +94,7 @@ bool MutterInput::set_button(std::int32_t evdev_button, bool pressed) {
 bool MutterInput::introduce_keyboard() {
   if (keyboard_introduced_) return true;
   keyboard_introduced_ = true;
+  if (seat_has_keyboard_()) return true;
   const bool pressed = link_->set_keycode(kSilentKeycode, true);
   const bool released = link_->set_keycode(kSilentKeycode, false);
   pause_(kNewKeyboardSettleUs);

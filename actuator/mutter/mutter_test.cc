@@ -140,11 +140,13 @@ TEST(MutterKeys, FunctionKeysBeyondTwelveGoByKeyCodeAllOthersByKeysym) {
 class MutterInputTest : public ::testing::Test {
  protected:
   std::unique_ptr<MutterInput> make_input() {
-    return std::make_unique<MutterInput>(std::make_unique<FakeLink>(log), [this](unsigned us) {
-      log.calls.push_back("pause " + std::to_string(us));
-    });
+    return std::make_unique<MutterInput>(
+        std::make_unique<FakeLink>(log),
+        [this](unsigned us) { log.calls.push_back("pause " + std::to_string(us)); },
+        [this] { return seat_has_keyboard; });
   }
   FakeLink::Log log;
+  bool seat_has_keyboard = false;
 };
 
 TEST_F(MutterInputTest, OpensOneSessionOnFirstUseAndStopsItAtTheEnd) {
@@ -232,6 +234,14 @@ TEST_F(MutterInputTest, FirstKeyOfTheSessionFollowsASilentKeyAndAPause) {
                                       keysym("release", kKeysymA), "press keycode 183"}));
 }
 
+// A seat with a keyboard of its own (a physical one) needs no introduction.
+TEST_F(MutterInputTest, KeysGoAtOnceWhenTheSeatHasAKeyboard) {
+  seat_has_keyboard = true;
+  make_input()->press_key({true, kKeysymA}, {});
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"monitors", "start", keysym("press", kKeysymA),
+                                                 keysym("release", kKeysymA), "stop"}));
+}
+
 TEST_F(MutterInputTest, PointGoesToTheStreamOfItsMonitor) {
   log.monitors = kTwoMonitors;
   auto input = make_input();
@@ -245,7 +255,8 @@ TEST_F(MutterInputTest, PointGoesToTheStreamOfItsMonitor) {
 class MutterEventsTest : public ::testing::Test {
  protected:
   FakeLink::Log log;  // outlives the events, which stop their session when they go
-  MutterActuatorEvents events{[this] { return std::make_unique<FakeLink>(log); }};
+  MutterActuatorEvents events{[this] { return std::make_unique<FakeLink>(log); }, [](unsigned) {},
+                              [] { return false; }};
 
   bool post(EventRef event) {
     const bool posted = event != nullptr && events.post_event(event);
