@@ -1,6 +1,7 @@
 #include "atspi/atspi_accessibility.h"
 #include "atspi/atspi_x11.h"
 #include "dispatch.h"
+#include "kwin/kwin_actuator_events.h"
 #include "linux/linux_platform.h"
 #include "session/desktop_session.h"
 #include "sway/sway_windows.h"
@@ -14,13 +15,16 @@ namespace {
 tapdeck::ActuatorEvents& events_for(tapdeck::DesktopSession session,
                                     tapdeck::XTestActuatorEvents& xtest,
                                     tapdeck::XwaylandGuardedEvents& xwayland,
-                                    tapdeck::WlrootsActuatorEvents& wlroots) {
+                                    tapdeck::WlrootsActuatorEvents& wlroots,
+                                    tapdeck::KwinActuatorEvents& kwin) {
   switch (session) {
     case tapdeck::DesktopSession::x11:
       return xtest;
     case tapdeck::DesktopSession::sway:
     case tapdeck::DesktopSession::wlroots:
       return wlroots;
+    case tapdeck::DesktopSession::kde:
+      return kwin;
     default:
       // XTest reaches only Xwayland windows, and only where they take the
       // events; everywhere else the command fails honestly.
@@ -47,7 +51,8 @@ int main(int argc, char** argv) {
   tapdeck::XTestActuatorEvents xtest;
   tapdeck::XwaylandGuardedEvents xwayland(xtest, tapdeck::read_xwayland_scene);
   tapdeck::WlrootsActuatorEvents wlroots;
-  tapdeck::LinuxActuatorPlatform platform(events_for(session, xtest, xwayland, wlroots),
+  tapdeck::KwinActuatorEvents kwin;
+  tapdeck::LinuxActuatorPlatform platform(events_for(session, xtest, xwayland, wlroots, kwin),
                                           accessibility);
   return tapdeck::run_tapdeck(argc, argv, platform);
 }
