@@ -16,10 +16,14 @@ the installed package does for the system.
         desk.spawn(["gtk3-app"])     # native Wayland: GTK 3, GTK 4, Qt 5
 
 desk.env holds WAYLAND_DISPLAY and the toolkits' Wayland switches;
+desk.windows() lists KWin's windows (through a KWin script, as KWin sees
+them: frame geometry, pid, caption, active, minimized, stacking order);
 desk.window_info(uuid) asks KWin about one window.
 Everything is torn down by PID, as in desktop.py.
 """
 
+import itertools
+import json
 import os
 import shutil
 import subprocess
@@ -60,6 +64,7 @@ class KdeDesktop(Desktop):
         self.tools = [os.path.abspath(t) for t in tools]
         self.resolution = resolution
         self.socket = None
+        self._scripts = itertools.count()
 
     def start(self):
         self.tmp = tempfile.mkdtemp(prefix="kde-desktop-")
@@ -113,7 +118,8 @@ class KdeDesktop(Desktop):
             proc = subprocess.Popen(
                 [private_kwin, "--virtual", "--no-lockscreen", "--no-global-shortcuts",
                  "--width", str(width), "--height", str(height), "--socket", self.socket],
-                stdout=log, stderr=subprocess.STDOUT, env=self.env)
+                stdout=log, stderr=subprocess.STDOUT,
+                env=dict(self.env, QT_LOGGING_RULES="kwin_scripting.debug=true"))
         self._procs.append(("kwin_wayland", proc))
         path = os.path.join(self.env["XDG_RUNTIME_DIR"], self.socket)
 
@@ -143,10 +149,65 @@ class KdeDesktop(Desktop):
             return ""
 
     # -- helpers for tests -----------------------------------------------
+    def windows(self, timeout=5):
+        """KWin's windows as dicts: pid, caption, uuid, frame [x, y, w, h],
+        active, minimized, stacking (higher is on top)."""
+        number = next(self._scripts)
+        marker = f"KDEHARNESS{number} "
+        script = os.path.join(self.tmp, f"windows{number}.js")
+        with open(script, "w") as f:
+            f.write(_WINDOWS_SCRIPT.replace("MARKER ", marker))
+        name = f"harness-windows-{number}"
+        self._dbus_send("--dest=org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting.loadScript",
+                        f"string:{script}", f"string:{name}")
+        self._dbus_send("--dest=org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting.start")
+        found = []
+
+        def printed():
+            for line in self.kwin_log().splitlines():
+                if marker in line:
+                    found.append(json.loads(line.split(marker, 1)[1]))
+                    return True
+            return False
+
+        try:
+            _wait_for(printed, timeout, "the KWin window list")
+        finally:
+            self._dbus_send("--dest=org.kde.KWin", "/Scripting",
+                            "org.kde.kwin.Scripting.unloadScript", f"string:{name}")
+        return found[0]
+
+    def window_of(self, pid, timeout=10):
+        """The window of process pid, once KWin has placed it."""
+        box = {}
+
+        def placed():
+            for window in self.windows():
+                if window["pid"] == pid:
+                    box.update(window)
+                    return True
+            return False
+
+        _wait_for(placed, timeout, f"a window of process {pid}")
+        return box
+
     def window_info(self, uuid):
         """org.kde.KWin getWindowInfo of one window, as dbus-send prints it."""
         return self._dbus_send("--dest=org.kde.KWin", "/KWin", "org.kde.KWin.getWindowInfo",
                                f"string:{uuid}").stdout
+
+
+_WINDOWS_SCRIPT = """
+var found = [];
+var windows = workspace.clientList();
+for (var i = 0; i < windows.length; i++) {
+  var w = windows[i], g = w.frameGeometry;
+  found.push({pid: w.pid, caption: w.caption, uuid: w.internalId.toString(),
+              frame: [g.x, g.y, g.width, g.height], active: w.active,
+              minimized: w.minimized, stacking: w.stackingOrder});
+}
+print("MARKER " + JSON.stringify(found));
+"""
 
 
 def main(argv):
