@@ -30,7 +30,8 @@ void on_keymap(void* data, wl_keyboard*, uint32_t format, int32_t fd, uint32_t s
     void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     if (mapped != MAP_FAILED) {
       // The text is NUL-terminated within size.
-      globals->keymap_text.assign(static_cast<const char*>(mapped), strnlen(static_cast<const char*>(mapped), size));
+      globals->keymap_text.assign(static_cast<const char*>(mapped),
+                                  strnlen(static_cast<const char*>(mapped), size));
       munmap(mapped, size);
     }
   }
@@ -45,12 +46,8 @@ void on_repeat_info(void*, wl_keyboard*, int32_t, int32_t) {}
 const wl_keyboard_listener kKeyboardListener = {on_keymap, on_enter,     on_leave,
                                                 on_key,    on_modifiers, on_repeat_info};
 
-// The keyboard is asked for only to learn the session's keymap.
-void on_capabilities(void* data, wl_seat* seat, uint32_t capabilities) {
-  auto* globals = static_cast<Globals*>(data);
-  if ((capabilities & WL_SEAT_CAPABILITY_KEYBOARD) == 0 || globals->keyboard != nullptr) return;
-  globals->keyboard = wl_seat_get_keyboard(seat);
-  wl_keyboard_add_listener(globals->keyboard, &kKeyboardListener, globals);
+void on_capabilities(void* data, wl_seat*, uint32_t capabilities) {
+  static_cast<Globals*>(data)->seat_capabilities = capabilities;
 }
 void on_seat_name(void*, wl_seat*, const char*) {}
 
@@ -82,17 +79,21 @@ void destroy_globals(Globals& globals) {
   globals = Globals{};
 }
 
-// Globals, then the seat's capabilities, then the keyboard's keymap.
 bool read_globals(wl_display* display, Globals& globals) {
   globals.registry = wl_display_get_registry(display);
   wl_registry_add_listener(globals.registry, &kRegistryListener, &globals);
-  for (int round = 0; round < 3; ++round) {
-    if (!roundtrip_within(display, kRoundtripTimeoutMs)) return false;
-  }
-  return true;
+  return roundtrip_within(display, kRoundtripTimeoutMs);
 }
 
-std::unique_ptr<KwinKeymap> session_keymap(const Globals& globals) {
+// The seat's capabilities, then the keyboard's keymap: two round trips that
+// only keys need. The keyboard is asked for only to learn the keymap.
+std::unique_ptr<KwinKeymap> read_session_keymap(wl_display* display, Globals& globals) {
+  if (globals.seat != nullptr && roundtrip_within(display, kRoundtripTimeoutMs) &&
+      (globals.seat_capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0) {
+    globals.keyboard = wl_seat_get_keyboard(globals.seat);
+    wl_keyboard_add_listener(globals.keyboard, &kKeyboardListener, &globals);
+    roundtrip_within(display, kRoundtripTimeoutMs);
+  }
   std::unique_ptr<KwinKeymap> keymap;
   if (!globals.keymap_text.empty()) keymap = KwinKeymap::from_text(globals.keymap_text);
   return keymap ? std::move(keymap) : KwinKeymap::us_default();
@@ -106,23 +107,33 @@ std::unique_ptr<FakeInputDevice> FakeInputDevice::open(FakeInputOpen* outcome) {
   if (display == nullptr) return nullptr;
   auto globals = std::make_unique<Globals>();
   const bool answered = read_globals(display, *globals);
-  std::unique_ptr<KwinKeymap> keymap = answered ? session_keymap(*globals) : nullptr;
-  if (!answered || globals->fake_input == nullptr || globals->fake_input_version < 4 || !keymap) {
+  bool ready = answered && globals->fake_input != nullptr && globals->fake_input_version >= 4;
+  if (ready) {
+    org_kde_kwin_fake_input_authenticate(globals->fake_input, "tapdeck",
+                                         "clicks and types for voice and script commands");
+    // KWin takes events only once it has handled the authentication.
+    ready = roundtrip_within(display, kRoundtripTimeoutMs);
+  }
+  if (!ready) {
     if (answered && globals->fake_input == nullptr) *outcome = FakeInputOpen::refused;
     destroy_globals(*globals);
     wl_display_disconnect(display);
     return nullptr;
   }
-  org_kde_kwin_fake_input_authenticate(globals->fake_input, "tapdeck",
-                                       "clicks and types for voice and script commands");
   *outcome = FakeInputOpen::opened;
-  return std::unique_ptr<FakeInputDevice>(
-      new FakeInputDevice(display, std::move(globals), std::move(keymap)));
+  return std::unique_ptr<FakeInputDevice>(new FakeInputDevice(display, std::move(globals)));
 }
 
-FakeInputDevice::FakeInputDevice(wl_display* display, std::unique_ptr<Globals> globals,
-                                 std::unique_ptr<KwinKeymap> keymap)
-    : display_(display), globals_(std::move(globals)), keymap_(std::move(keymap)) {}
+FakeInputDevice::FakeInputDevice(wl_display* display, std::unique_ptr<Globals> globals)
+    : display_(display), globals_(std::move(globals)) {}
+
+const KwinKeymap* FakeInputDevice::keymap() {
+  if (!keymap_tried_) {
+    keymap_tried_ = true;
+    keymap_ = read_session_keymap(display_, *globals_);
+  }
+  return keymap_.get();
+}
 
 FakeInputDevice::~FakeInputDevice() {
   release_everything();

@@ -37,8 +37,9 @@ class FakeInputDevice {
   FakeInputDevice(const FakeInputDevice&) = delete;
   FakeInputDevice& operator=(const FakeInputDevice&) = delete;
 
-  // The session's keymap (see kwin_keymap.h).
-  const KwinKeymap& keymap() const { return *keymap_; }
+  // The session's keymap (see kwin_keymap.h), read at the first call;
+  // nullptr without XKB data.
+  const KwinKeymap* keymap();
   // Moves the pointer to a point of the compositor's global space.
   void move_pointer(int x, int y);
   void press_button(std::uint32_t button);
@@ -59,19 +60,20 @@ class FakeInputDevice {
     org_kde_kwin_fake_input* fake_input = nullptr;
     std::uint32_t fake_input_version = 0;
     wl_seat* seat = nullptr;
+    std::uint32_t seat_capabilities = 0;
     wl_keyboard* keyboard = nullptr;
     std::string keymap_text;
   };
 
  private:
-  FakeInputDevice(wl_display* display, std::unique_ptr<Globals> globals,
-                  std::unique_ptr<KwinKeymap> keymap);
+  FakeInputDevice(wl_display* display, std::unique_ptr<Globals> globals);
   void send_key(std::uint32_t key, bool pressed);
   void release_everything();
   void update_deferral();
 
   wl_display* display_;
   std::unique_ptr<Globals> globals_;
+  bool keymap_tried_ = false;
   std::unique_ptr<KwinKeymap> keymap_;
   std::vector<std::uint32_t> held_keys_;
   std::vector<std::uint32_t> held_buttons_;

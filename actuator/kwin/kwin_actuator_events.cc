@@ -55,7 +55,8 @@ void post_mouse(FakeInputDevice& device, const KwinEvent& event) {
 
 void post_key(FakeInputDevice& device, const KwinEvent& event) {
   if (event.key_down) {
-    device.press_key(event.key, modifier_codes(device.keymap(), event.flags));
+    // A key event exists only once the keymap has been read.
+    device.press_key(event.key, modifier_codes(*device.keymap(), event.flags));
   } else {
     device.release_key(event.key);
   }
@@ -84,9 +85,9 @@ FakeInputDevice* KwinActuatorEvents::connect() {
 EventRef KwinActuatorEvents::create_keyboard_event(std::uint16_t key_code, bool key_down) {
   const KeySym keysym = keysym_for_key_code(key_code);
   FakeInputDevice* device = connect();
-  if (device == nullptr || keysym == NoSymbol) return nullptr;
-  std::optional<std::uint32_t> key =
-      device->keymap().evdev_code_for(static_cast<std::uint32_t>(keysym));
+  const KwinKeymap* keymap = device != nullptr ? device->keymap() : nullptr;
+  if (keymap == nullptr || keysym == NoSymbol) return nullptr;
+  std::optional<std::uint32_t> key = keymap->evdev_code_for(static_cast<std::uint32_t>(keysym));
   if (!key) return nullptr;
   return to_ref(new KwinEvent{.kind = KwinEventKind::key, .key = *key, .key_down = key_down});
 }

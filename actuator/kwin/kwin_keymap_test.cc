@@ -36,9 +36,9 @@ TEST(KwinKeymap, UsDefaultHasTheKeysOfTheTableAndTheModifiers) {
     std::uint16_t mac_code;
     std::uint32_t evdev;
   } cases[] = {
-      {0x00, KEY_A},     {0x24, KEY_ENTER},     {0x30, KEY_TAB},    {0x35, KEY_ESC},
-      {0x31, KEY_SPACE}, {0x33, KEY_BACKSPACE}, {0x75, KEY_DELETE}, {0x74, KEY_PAGEUP},
-      {0x79, KEY_PAGEDOWN}, {0x7E, KEY_UP},     {0x7A, KEY_F1},     {0x6F, KEY_F12},
+      {0x00, KEY_A},        {0x24, KEY_ENTER},     {0x30, KEY_TAB},    {0x35, KEY_ESC},
+      {0x31, KEY_SPACE},    {0x33, KEY_BACKSPACE}, {0x75, KEY_DELETE}, {0x74, KEY_PAGEUP},
+      {0x79, KEY_PAGEDOWN}, {0x7E, KEY_UP},        {0x7A, KEY_F1},     {0x6F, KEY_F12},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(code_for_key(*keymap, c.mac_code), c.evdev) << "key code " << c.mac_code;
