@@ -47,7 +47,8 @@ def main(argv):
     tapdeck = os.path.join(build, "actuator", "tapdeck")
     with Desktop() as desk:
         xvfb = click_times(desk, tapdeck, runs, lambda app: (0, 0))
-    with KdeDesktop(tools=[tapdeck]) as desk:
+    holder = os.path.join(build, "actuator", "kwin", "kwin_seat_holder")
+    with KdeDesktop(tools=[tapdeck], seat_holder=holder) as desk:
         kwin = click_times(desk, tapdeck, runs,
                            lambda app: desk.window_of(app.proc.pid)["frame"][:2])
     xvfb_ms, kwin_ms = statistics.median(xvfb), statistics.median(kwin)

@@ -57,11 +57,19 @@ def authorization_entry(tool):
 
 
 class KdeDesktop(Desktop):
-    def __init__(self, tools=(), accessibility=True, resolution=RESOLUTION):
+    def __init__(self, tools=(), accessibility=True, resolution=RESOLUTION, seat_holder=None):
         """tools: absolute paths of the programs KWin should let use fake
-        input and window management (e.g. the build's tapdeck, paneprobe)."""
+        input and window management (e.g. the build's tapdeck, paneprobe).
+        seat_holder: a program that keeps a fake input device on the seat
+        until its standard input closes (the build's kwin_seat_holder); by
+        default $KWIN_SEAT_HOLDER, if set. A real desktop has its physical
+        devices; without them the seat loses its pointer and keyboard
+        whenever a client's fake input device goes away."""
         super().__init__(window_manager=True, accessibility=accessibility, audio=False)
+        self.seat_holder = seat_holder or os.environ.get("KWIN_SEAT_HOLDER")
         self.tools = [os.path.abspath(t) for t in tools]
+        if self.seat_holder:
+            self.tools.append(os.path.abspath(self.seat_holder))
         self.resolution = resolution
         self.socket = None
         self._scripts = itertools.count()
@@ -135,6 +143,11 @@ class KdeDesktop(Desktop):
         self.env["GDK_BACKEND"] = "wayland"
         self.env["QT_QPA_PLATFORM"] = "wayland"
         self.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        if self.seat_holder:
+            holder = self.spawn([self.seat_holder], stdin=subprocess.PIPE,
+                                stdout=subprocess.PIPE)
+            if holder.stdout.readline().strip() != b"ready":
+                raise DesktopError("the seat holder did not start")
 
     def _kwin_on_bus(self):
         reply = self._dbus_send("--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
