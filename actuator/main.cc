@@ -2,6 +2,7 @@
 #include "atspi/atspi_x11.h"
 #include "dispatch.h"
 #include "kwin/kwin_actuator_events.h"
+#include "kwin/kwin_windows.h"
 #include "linux/linux_platform.h"
 #include "session/desktop_session.h"
 #include "sway/sway_windows.h"
@@ -32,8 +33,14 @@ tapdeck::ActuatorEvents& events_for(tapdeck::DesktopSession session,
   }
 }
 
-// sway tells where its windows are; elsewhere X11 (Xwayland on Wayland) does.
+// sway and KWin tell where their windows are; elsewhere X11 (Xwayland on
+// Wayland) does.
 tapdeck::AtspiAccessibility::WindowsOpener windows_for(tapdeck::DesktopSession session) {
+  if (session == tapdeck::DesktopSession::kde) {
+    return [] {
+      return std::unique_ptr<tapdeck::atspi::DesktopWindows>(tapdeck::KwinWindows::open());
+    };
+  }
   if (session != tapdeck::DesktopSession::sway) {
     return [] {
       return std::unique_ptr<tapdeck::atspi::DesktopWindows>(tapdeck::atspi::X11Windows::open());
