@@ -16,7 +16,8 @@ import time
 import unittest
 
 from kde_desktop import KdeDesktop, kwin_available
-from tapdeck_run import TAPDECK, FixtureApp, members_in_order, result_line, run_tapdeck
+from tapdeck_run import (TAPDECK, FixtureApp, centre_of, members_in_order, result_line,
+                         run_tapdeck)
 
 UNAVAILABLE = kwin_available()
 
@@ -177,6 +178,49 @@ class Gtk3HeaderBarKdeTest(KdeDesktopCase, unittest.TestCase):
         line = json.loads(self.tapdeck("smart-locate", x, y, "OK"))
         self.assertTrue(line["matched"])
         self.assertEqual({k: int(v) for k, v in line["frame"].items()}, ok)
+
+
+@unittest.skipIf(UNAVAILABLE, UNAVAILABLE)
+class XwaylandKdeTest(unittest.TestCase):
+    """An X11 application under Xwayland reports screen coordinates: tapdeck
+    places its elements by X11, not by KWin's frame."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.desk = KdeDesktop(tools=[TAPDECK], xwayland=True)
+        cls.desk.start()
+        try:
+            cls.app = FixtureApp(cls.desk, "gtk3", env={"GDK_BACKEND": "x11"})
+        except BaseException:
+            cls.desk.stop()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.app.close()
+        cls.desk.stop()
+
+    def placed_geometry(self):
+        """The fixture's geometry (root coordinates of Xwayland) once KWin
+        has placed its window: it maps at (0, 0) first."""
+        frame = self.desk.window_of(self.app.proc.pid)["frame"]
+        deadline = time.monotonic() + 10
+        while True:
+            geometry = self.app.geometry()
+            window = geometry["window"]
+            if [window["x"], window["y"]] == frame[:2] or time.monotonic() > deadline:
+                return geometry
+            time.sleep(0.1)
+
+    def test_smart_click_places_the_button_by_x11(self):
+        widgets = self.placed_geometry()["widgets"]
+        self.assertNotEqual((widgets["ok"]["x"], widgets["ok"]["y"]), (10, 10))
+        x, y = centre_of(widgets["entry"])
+        since = self.app.mark()
+        line = json.loads(result_line(run_tapdeck(self.desk, "smart-click", x, y, "OK",
+                                                  timeout=20)))
+        self.assertEqual({k: int(v) for k, v in line["frame"].items()}, widgets["ok"])
+        self.app.wait_for("clicked", since=since, widget="ok")
 
 
 @unittest.skipIf(UNAVAILABLE, UNAVAILABLE)
