@@ -1,6 +1,8 @@
 #include "atspi/atspi_accessibility.h"
 #include "atspi/atspi_x11.h"
 #include "dispatch.h"
+#include "kwin/kwin_actuator_events.h"
+#include "kwin/kwin_windows.h"
 #include "linux/linux_platform.h"
 #include "mutter/mutter_actuator_events.h"
 #include "session/desktop_session.h"
@@ -16,7 +18,8 @@ tapdeck::ActuatorEvents& events_for(tapdeck::DesktopSession session,
                                     tapdeck::XTestActuatorEvents& xtest,
                                     tapdeck::XwaylandGuardedEvents& xwayland,
                                     tapdeck::WlrootsActuatorEvents& wlroots,
-                                    tapdeck::MutterActuatorEvents& mutter) {
+                                    tapdeck::MutterActuatorEvents& mutter,
+                                    tapdeck::KwinActuatorEvents& kwin) {
   switch (session) {
     case tapdeck::DesktopSession::x11:
       return xtest;
@@ -25,6 +28,8 @@ tapdeck::ActuatorEvents& events_for(tapdeck::DesktopSession session,
       return wlroots;
     case tapdeck::DesktopSession::gnome:
       return mutter;
+    case tapdeck::DesktopSession::kde:
+      return kwin;
     default:
       // XTest reaches only Xwayland windows, and only where they take the
       // events; everywhere else the command fails honestly.
@@ -32,8 +37,15 @@ tapdeck::ActuatorEvents& events_for(tapdeck::DesktopSession session,
   }
 }
 
-// sway tells where its windows are; elsewhere X11 (Xwayland on Wayland) does.
+// sway and KWin tell where their windows are; elsewhere X11 (Xwayland on
+// Wayland) does.
 tapdeck::AtspiAccessibility::WindowsOpener windows_for(tapdeck::DesktopSession session) {
+  if (session == tapdeck::DesktopSession::kde) {
+    return [] {
+      return std::unique_ptr<tapdeck::atspi::DesktopWindows>(
+          tapdeck::KwinWindows::open(tapdeck::atspi::X11Windows::open()));
+    };
+  }
   if (session != tapdeck::DesktopSession::sway) {
     return [] {
       return std::unique_ptr<tapdeck::atspi::DesktopWindows>(tapdeck::atspi::X11Windows::open());
@@ -52,7 +64,9 @@ int main(int argc, char** argv) {
   tapdeck::XwaylandGuardedEvents xwayland(xtest, tapdeck::read_xwayland_scene);
   tapdeck::WlrootsActuatorEvents wlroots;
   tapdeck::MutterActuatorEvents mutter;
-  tapdeck::LinuxActuatorPlatform platform(events_for(session, xtest, xwayland, wlroots, mutter),
+  tapdeck::KwinActuatorEvents kwin;
+  tapdeck::LinuxActuatorPlatform platform(
+      events_for(session, xtest, xwayland, wlroots, mutter, kwin),
                                           accessibility);
   return tapdeck::run_tapdeck(argc, argv, platform);
 }
