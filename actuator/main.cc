@@ -1,6 +1,8 @@
 #include "atspi/atspi_accessibility.h"
 #include "atspi/atspi_x11.h"
 #include "dispatch.h"
+#include "kwin/kwin_actuator_events.h"
+#include "kwin/kwin_windows.h"
 #include "linux/linux_platform.h"
 #include "session/desktop_session.h"
 #include "sway/sway_windows.h"
@@ -14,13 +16,16 @@ namespace {
 tapdeck::ActuatorEvents& events_for(tapdeck::DesktopSession session,
                                     tapdeck::XTestActuatorEvents& xtest,
                                     tapdeck::XwaylandGuardedEvents& xwayland,
-                                    tapdeck::WlrootsActuatorEvents& wlroots) {
+                                    tapdeck::WlrootsActuatorEvents& wlroots,
+                                    tapdeck::KwinActuatorEvents& kwin) {
   switch (session) {
     case tapdeck::DesktopSession::x11:
       return xtest;
     case tapdeck::DesktopSession::sway:
     case tapdeck::DesktopSession::wlroots:
       return wlroots;
+    case tapdeck::DesktopSession::kde:
+      return kwin;
     default:
       // XTest reaches only Xwayland windows, and only where they take the
       // events; everywhere else the command fails honestly.
@@ -28,8 +33,14 @@ tapdeck::ActuatorEvents& events_for(tapdeck::DesktopSession session,
   }
 }
 
-// sway tells where its windows are; elsewhere X11 (Xwayland on Wayland) does.
+// sway and KWin tell where their windows are; elsewhere X11 (Xwayland on
+// Wayland) does.
 tapdeck::AtspiAccessibility::WindowsOpener windows_for(tapdeck::DesktopSession session) {
+  if (session == tapdeck::DesktopSession::kde) {
+    return [] {
+      return std::unique_ptr<tapdeck::atspi::DesktopWindows>(tapdeck::KwinWindows::open());
+    };
+  }
   if (session != tapdeck::DesktopSession::sway) {
     return [] {
       return std::unique_ptr<tapdeck::atspi::DesktopWindows>(tapdeck::atspi::X11Windows::open());
@@ -47,7 +58,8 @@ int main(int argc, char** argv) {
   tapdeck::XTestActuatorEvents xtest;
   tapdeck::XwaylandGuardedEvents xwayland(xtest, tapdeck::read_xwayland_scene);
   tapdeck::WlrootsActuatorEvents wlroots;
-  tapdeck::LinuxActuatorPlatform platform(events_for(session, xtest, xwayland, wlroots),
+  tapdeck::KwinActuatorEvents kwin;
+  tapdeck::LinuxActuatorPlatform platform(events_for(session, xtest, xwayland, wlroots, kwin),
                                           accessibility);
   return tapdeck::run_tapdeck(argc, argv, platform);
 }

@@ -179,13 +179,37 @@ WindowMapping AtspiDesktop::mapping_for_client(AtspiApp& app, NodeData& window,
   const std::optional<Extents> frame = read_extents(app, window);
   WindowMapping mapping;
   if (frame) {
-    mapping = map_window(*frame, client, x11_->gtk_frame_extents(client.window),
-                         app.extents_window_relative());
+    std::optional<FrameExtents> published = x11_->gtk_frame_extents(client.window);
+    if (!published && app.extents_window_relative() && draws_own_shadow(*frame, client)) {
+      published = own_shadow_margins(app, window, *frame, client);
+    }
+    mapping = map_window(*frame, client, published, app.extents_window_relative());
   } else if (app.extents_window_relative()) {
     mapping = WindowMapping{static_cast<double>(client.root_x), static_cast<double>(client.root_y)};
   }
   mappings_[key] = mapping;
   return mapping;
+}
+
+// The shadow that a window drawn by its toolkit shows around itself, from
+// where its children start; nothing when none of them can be read.
+std::optional<FrameExtents> AtspiDesktop::own_shadow_margins(AtspiApp& app, NodeData& window,
+                                                             const Extents& frame,
+                                                             const ClientWindow& client) {
+  const std::vector<std::string>* children = read_children(app, window);
+  if (children == nullptr) return std::nullopt;
+  std::optional<Extents> content;
+  for (const std::string& path : *children) {
+    const std::optional<Extents> child = read_extents(app, app.node(path));
+    if (!child || child->width <= 0 || child->height <= 0 || child->x < 0 || child->y < 0) {
+      continue;
+    }
+    if (!content) content = child;
+    content->x = std::min(content->x, child->x);
+    content->y = std::min(content->y, child->y);
+  }
+  if (!content) return std::nullopt;
+  return shadow_margins(frame, client, content->x, content->y);
 }
 
 // An element outside any window (the application itself) keeps screen

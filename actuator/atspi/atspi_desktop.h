@@ -63,6 +63,8 @@ class AtspiDesktop {
   std::multimap<std::uint32_t, std::string>& names_by_pid();
   NodeData* frame_for_client(AtspiApp& app, const ClientWindow& client);
   WindowMapping mapping_for_client(AtspiApp& app, NodeData& window, const ClientWindow& client);
+  std::optional<FrameExtents> own_shadow_margins(AtspiApp& app, NodeData& window,
+                                                 const Extents& frame, const ClientWindow& client);
   NodeData* descend(AtspiApp& app, NodeData& frame, std::int32_t x, std::int32_t y);
   NodeData* focused_in(AtspiApp& app, NodeData& window);
   NodeData* focused_candidate(AtspiApp& app, NodeData& window);

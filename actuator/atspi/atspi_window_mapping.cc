@@ -64,6 +64,18 @@ double scale_between(std::int32_t reported, std::int32_t device) {
   return std::round(ratio / kScaleStep) * kScaleStep;
 }
 
+bool draws_own_shadow(const Extents& frame, const ClientWindow& client) {
+  return frame.width > static_cast<std::int64_t>(client.width) &&
+         frame.height > static_cast<std::int64_t>(client.height);
+}
+
+FrameExtents shadow_margins(const Extents& frame, const ClientWindow& client,
+                            std::int32_t content_x, std::int32_t content_y) {
+  const std::int32_t right = frame.width - static_cast<std::int32_t>(client.width) - content_x;
+  const std::int32_t bottom = frame.height - static_cast<std::int32_t>(client.height) - content_y;
+  return FrameExtents{-content_x, -right, -content_y, -bottom};
+}
+
 WindowMapping map_window(const Extents& frame, const ClientWindow& client,
                          const std::optional<FrameExtents>& published, bool window_relative) {
   const FrameExtents known = published.value_or(FrameExtents{});

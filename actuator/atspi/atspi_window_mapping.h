@@ -35,6 +35,18 @@ struct WindowMapping {
 WindowMapping map_window(const Extents& frame, const ClientWindow& client,
                          const std::optional<FrameExtents>& published, bool window_relative);
 
+// Whether a window-relative window whose extents are `frame` is larger than
+// the compositor's frame `client`: a toolkit that draws its own shadow (GTK 3
+// with a header bar on Wayland) reports extents relative to its whole
+// surface, while the compositor's frame leaves the shadow out.
+bool draws_own_shadow(const Extents& frame, const ClientWindow& client);
+// The margins of such a window as map_window takes them (negative: the
+// surface reaches past the frame). The visible window starts where its
+// top-left child does: (content_x, content_y) is the smallest origin of the
+// children of `frame`, in the same coordinates.
+FrameExtents shadow_margins(const Extents& frame, const ClientWindow& client,
+                            std::int32_t content_x, std::int32_t content_y);
+
 // How far the window whose extents are `frame` lies from the X window
 // `client`, in device pixels (the sum of the distances of the four edges; of
 // the two sizes for a window-relative `frame`), or nothing when it cannot be

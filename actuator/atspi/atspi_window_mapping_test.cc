@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace tapdeck::atspi {
 namespace {
 
@@ -79,6 +81,27 @@ TEST(WindowMapping, MapsReportedCoordinatesToDevicePixels) {
     EXPECT_DOUBLE_EQ(mapping.origin_y, c.expected.origin_y) << c.what;
     EXPECT_DOUBLE_EQ(mapping.scale, c.expected.scale) << c.what;
   }
+}
+
+// GTK 3 with a header bar on KWin, as measured: a 352x299 surface with its
+// shadow (26 px on the sides, 23 above, 29 below) around the 300x247 frame
+// KWin gives; the header bar, its first child, starts at (26, 23).
+TEST(WindowMapping, PlacesAWindowThatDrawsItsOwnShadowByItsContent) {
+  const Extents surface{0, 0, 352, 299};
+  const ClientWindow frame = client_at(490, 388, 300, 247);
+  ASSERT_TRUE(draws_own_shadow(surface, frame));
+  const FrameExtents margins = shadow_margins(surface, frame, 26, 23);
+  EXPECT_EQ((std::vector<std::int32_t>{margins.left, margins.right, margins.top, margins.bottom}),
+            (std::vector<std::int32_t>{-26, -26, -23, -29}));
+  const WindowMapping mapping = map_window(surface, frame, margins, true);
+  // The OK button the toolkit reports at (26, 70) sits 47 px below the
+  // frame's top, under the header bar.
+  EXPECT_DOUBLE_EQ(mapping.device_x(26), 490);
+  EXPECT_DOUBLE_EQ(mapping.device_y(70), 388 + 47);
+  EXPECT_DOUBLE_EQ(mapping.scale, 1);
+  // A window as large as its frame, or one size larger only, has no shadow of its own.
+  EXPECT_FALSE(draws_own_shadow({0, 0, 300, 247}, frame));
+  EXPECT_FALSE(draws_own_shadow({0, 0, 352, 247}, frame));
 }
 
 TEST(WindowMapping, ConvertsBothWays) {

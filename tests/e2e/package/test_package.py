@@ -14,7 +14,8 @@ BUILD_DIR = os.environ["BUILD_DIR"]
 # Package name: (what Depends must name, the files it must hold).
 PACKAGES = {
     "tapdeck": (["libc6", "libx11-6", "libxtst6", "libxcb1", "libdbus-1-3", "libicu"],
-                ["usr/bin/tapdeck", "usr/share/man/man1/tapdeck.1.gz"]),
+                ["usr/bin/tapdeck", "usr/share/man/man1/tapdeck.1.gz",
+                 "usr/share/applications/tapdeck.desktop"]),
     "paneprobe": (["libc6", "libxcb1"],
                   ["usr/bin/paneprobe", "usr/share/man/man1/paneprobe.1.gz"]),
     "tovra-voice": (["libc6", "libpulse0", "libpocketsphinx3", "pocketsphinx-en-us"],
@@ -71,6 +72,13 @@ class PackageTest(unittest.TestCase):
                                  depends)
                 for path in files:
                     self.assertTrue(os.path.isfile(os.path.join(self.root, path)), path)
+
+    def test_kwin_authorization_names_the_installed_binary(self):
+        with open(os.path.join(self.root, "usr/share/applications/tapdeck.desktop")) as f:
+            entry = dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
+        self.assertEqual(entry["Exec"], "/usr/bin/tapdeck")
+        self.assertEqual(entry["NoDisplay"], "true")
+        self.assertIn("org_kde_kwin_fake_input", entry["X-KDE-Wayland-Interfaces"].split(","))
 
     def test_installed_man_pages_render_without_warnings(self):
         for name in PACKAGES:

@@ -1,0 +1,221 @@
+#include "kwin/fake_input_device.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+#include <wayland-client.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "fake-input-client-protocol.h"
+#include "kwin/kwin_keymap.h"
+#include "session/wayland_roundtrip.h"
+
+namespace tapdeck {
+namespace {
+
+using Globals = FakeInputDevice::Globals;
+
+constexpr int kRoundtripTimeoutMs = 1000;
+// Absolute motion and keys came with version 4 of the interface.
+constexpr std::uint32_t kFakeInputVersion = 4;
+constexpr double kWheelNotchValue = 15.0;  // what a mouse wheel notch scrolls in wl_pointer units
+// GTK 4 handles wheel events on its next frame: the connection must stay a
+// moment for them to count.
+constexpr useconds_t kWheelSettleUs = 50'000;
+
+void on_keymap(void* data, wl_keyboard*, uint32_t format, int32_t fd, uint32_t size) {
+  auto* globals = static_cast<Globals*>(data);
+  if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0) {
+    void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (mapped != MAP_FAILED) {
+      // The text is NUL-terminated within size.
+      globals->keymap_text.assign(static_cast<const char*>(mapped),
+                                  strnlen(static_cast<const char*>(mapped), size));
+      munmap(mapped, size);
+    }
+  }
+  close(fd);
+}
+void on_enter(void*, wl_keyboard*, uint32_t, wl_surface*, wl_array*) {}
+void on_leave(void*, wl_keyboard*, uint32_t, wl_surface*) {}
+void on_key(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t, uint32_t) {}
+void on_modifiers(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {}
+void on_repeat_info(void*, wl_keyboard*, int32_t, int32_t) {}
+
+const wl_keyboard_listener kKeyboardListener = {on_keymap, on_enter,     on_leave,
+                                                on_key,    on_modifiers, on_repeat_info};
+
+void on_capabilities(void* data, wl_seat*, uint32_t capabilities) {
+  static_cast<Globals*>(data)->seat_capabilities = capabilities;
+}
+void on_seat_name(void*, wl_seat*, const char*) {}
+
+const wl_seat_listener kSeatListener = {on_capabilities, on_seat_name};
+
+void on_global(void* data, wl_registry* registry, uint32_t name, const char* interface,
+               uint32_t version) {
+  auto* globals = static_cast<Globals*>(data);
+  if (std::strcmp(interface, org_kde_kwin_fake_input_interface.name) == 0 &&
+      globals->fake_input == nullptr) {
+    globals->fake_input_version = std::min(version, kFakeInputVersion);
+    globals->fake_input = static_cast<org_kde_kwin_fake_input*>(wl_registry_bind(
+        registry, name, &org_kde_kwin_fake_input_interface, globals->fake_input_version));
+  } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && globals->seat == nullptr) {
+    globals->seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
+    wl_seat_add_listener(globals->seat, &kSeatListener, globals);
+  }
+}
+void on_global_remove(void*, wl_registry*, uint32_t) {}
+
+const wl_registry_listener kRegistryListener = {on_global, on_global_remove};
+
+void destroy_globals(Globals& globals) {
+  if (globals.keyboard) wl_keyboard_destroy(globals.keyboard);
+  if (globals.seat) wl_seat_destroy(globals.seat);
+  // Version 4 of the interface has no destructor request.
+  if (globals.fake_input) wl_proxy_destroy(reinterpret_cast<wl_proxy*>(globals.fake_input));
+  if (globals.registry) wl_registry_destroy(globals.registry);
+  globals = Globals{};
+}
+
+bool read_globals(wl_display* display, Globals& globals) {
+  globals.registry = wl_display_get_registry(display);
+  wl_registry_add_listener(globals.registry, &kRegistryListener, &globals);
+  return roundtrip_within(display, kRoundtripTimeoutMs);
+}
+
+// The seat's capabilities, then the keyboard's keymap: two round trips that
+// only keys need. The keyboard is asked for only to learn the keymap.
+std::unique_ptr<KwinKeymap> read_session_keymap(wl_display* display, Globals& globals) {
+  if (globals.seat != nullptr && roundtrip_within(display, kRoundtripTimeoutMs) &&
+      (globals.seat_capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0) {
+    globals.keyboard = wl_seat_get_keyboard(globals.seat);
+    wl_keyboard_add_listener(globals.keyboard, &kKeyboardListener, &globals);
+    roundtrip_within(display, kRoundtripTimeoutMs);
+  }
+  std::unique_ptr<KwinKeymap> keymap;
+  if (!globals.keymap_text.empty()) keymap = KwinKeymap::from_text(globals.keymap_text);
+  return keymap ? std::move(keymap) : KwinKeymap::us_default();
+}
+
+}  // namespace
+
+std::unique_ptr<FakeInputDevice> FakeInputDevice::open(FakeInputOpen* outcome) {
+  *outcome = FakeInputOpen::no_compositor;
+  wl_display* display = wl_display_connect(nullptr);
+  if (display == nullptr) return nullptr;
+  auto globals = std::make_unique<Globals>();
+  const bool answered = read_globals(display, *globals);
+  bool ready = answered && globals->fake_input != nullptr && globals->fake_input_version >= 4;
+  if (ready) {
+    org_kde_kwin_fake_input_authenticate(globals->fake_input, "tapdeck",
+                                         "clicks and types for voice and script commands");
+    // KWin takes events only once it has handled the authentication.
+    ready = roundtrip_within(display, kRoundtripTimeoutMs);
+  }
+  if (!ready) {
+    if (answered && globals->fake_input == nullptr) *outcome = FakeInputOpen::refused;
+    destroy_globals(*globals);
+    wl_display_disconnect(display);
+    return nullptr;
+  }
+  *outcome = FakeInputOpen::opened;
+  return std::unique_ptr<FakeInputDevice>(new FakeInputDevice(display, std::move(globals)));
+}
+
+FakeInputDevice::FakeInputDevice(wl_display* display, std::unique_ptr<Globals> globals)
+    : display_(display), globals_(std::move(globals)) {}
+
+const KwinKeymap* FakeInputDevice::keymap() {
+  if (!keymap_tried_) {
+    keymap_tried_ = true;
+    keymap_ = read_session_keymap(display_, *globals_);
+  }
+  return keymap_.get();
+}
+
+FakeInputDevice::~FakeInputDevice() {
+  release_everything();
+  // The releases must reach the compositor, and the windows handle the
+  // wheel, before the device goes away with the connection.
+  roundtrip_within(display_, kRoundtripTimeoutMs);
+  if (wheel_turned_) usleep(kWheelSettleUs);
+  destroy_globals(*globals_);
+  wl_display_disconnect(display_);
+}
+
+bool FakeInputDevice::connected() const {
+  return wl_display_get_error(display_) == 0;
+}
+
+void FakeInputDevice::update_deferral() {
+  deferral_.set_deferred(!held_keys_.empty() || !held_buttons_.empty());
+}
+
+void FakeInputDevice::move_pointer(int x, int y) {
+  org_kde_kwin_fake_input_pointer_motion_absolute(globals_->fake_input, wl_fixed_from_int(x),
+                                                  wl_fixed_from_int(y));
+  wl_display_flush(display_);
+}
+
+void FakeInputDevice::press_button(std::uint32_t button) {
+  held_buttons_.push_back(button);
+  update_deferral();
+  org_kde_kwin_fake_input_button(globals_->fake_input, button, WL_POINTER_BUTTON_STATE_PRESSED);
+  wl_display_flush(display_);
+}
+
+void FakeInputDevice::release_button(std::uint32_t button) {
+  org_kde_kwin_fake_input_button(globals_->fake_input, button, WL_POINTER_BUTTON_STATE_RELEASED);
+  wl_display_flush(display_);
+  std::erase(held_buttons_, button);
+  update_deferral();
+}
+
+void FakeInputDevice::turn_wheel(int clicks) {
+  const double step = clicks > 0 ? -kWheelNotchValue : kWheelNotchValue;  // positive is down
+  for (int i = 0; i != clicks; i += (clicks > 0 ? 1 : -1)) {
+    org_kde_kwin_fake_input_axis(globals_->fake_input, WL_POINTER_AXIS_VERTICAL_SCROLL,
+                                 wl_fixed_from_double(step));
+  }
+  wl_display_flush(display_);
+  wheel_turned_ = true;
+}
+
+void FakeInputDevice::send_key(std::uint32_t key, bool pressed) {
+  org_kde_kwin_fake_input_keyboard_key(
+      globals_->fake_input, key,
+      pressed ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
+}
+
+void FakeInputDevice::press_key(std::uint32_t key, const std::vector<std::uint32_t>& modifiers) {
+  for (std::uint32_t modifier : modifiers) {
+    held_keys_.push_back(modifier);
+    update_deferral();
+    send_key(modifier, true);
+  }
+  held_keys_.push_back(key);
+  update_deferral();
+  send_key(key, true);
+  wl_display_flush(display_);
+}
+
+void FakeInputDevice::release_key(std::uint32_t key) {
+  auto found = std::find(held_keys_.begin(), held_keys_.end(), key);
+  if (found != held_keys_.end()) held_keys_.erase(found);
+  send_key(key, false);
+  while (!held_keys_.empty()) {
+    send_key(held_keys_.back(), false);
+    held_keys_.pop_back();
+  }
+  wl_display_flush(display_);
+  update_deferral();
+}
+
+void FakeInputDevice::release_everything() {
+  while (!held_buttons_.empty()) release_button(held_buttons_.back());
+  while (!held_keys_.empty()) release_key(held_keys_.back());
+}
+
+}  // namespace tapdeck
