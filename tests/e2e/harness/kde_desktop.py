@@ -57,20 +57,23 @@ def authorization_entry(tool):
 
 
 class KdeDesktop(Desktop):
-    def __init__(self, tools=(), accessibility=True, resolution=RESOLUTION, seat_holder=None):
+    def __init__(self, tools=(), accessibility=True, resolution=RESOLUTION, seat_holder=None,
+                 xwayland=False):
         """tools: absolute paths of the programs KWin should let use fake
         input and window management (e.g. the build's tapdeck, paneprobe).
         seat_holder: a program that keeps a fake input device on the seat
         until its standard input closes (the build's kwin_seat_holder); by
         default $KWIN_SEAT_HOLDER, if set. A real desktop has its physical
         devices; without them the seat loses its pointer and keyboard
-        whenever a client's fake input device goes away."""
+        whenever a client's fake input device goes away.
+        xwayland: KWin also runs Xwayland; desk.env then holds its DISPLAY."""
         super().__init__(window_manager=True, accessibility=accessibility, audio=False)
         self.seat_holder = seat_holder or os.environ.get("KWIN_SEAT_HOLDER")
         self.tools = [os.path.abspath(t) for t in tools]
         if self.seat_holder:
             self.tools.append(os.path.abspath(self.seat_holder))
         self.resolution = resolution
+        self.xwayland = xwayland
         self.socket = None
         self._scripts = itertools.count()
 
@@ -125,7 +128,8 @@ class KdeDesktop(Desktop):
         with open(os.path.join(self.tmp, "kwin.log"), "w") as log:
             proc = subprocess.Popen(
                 [private_kwin, "--virtual", "--no-lockscreen", "--no-global-shortcuts",
-                 "--width", str(width), "--height", str(height), "--socket", self.socket],
+                 "--width", str(width), "--height", str(height), "--socket", self.socket,
+                 *(["--xwayland"] if self.xwayland else [])],
                 stdout=log, stderr=subprocess.STDOUT,
                 env=dict(self.env, QT_LOGGING_RULES="kwin_scripting.debug=true"))
         self._procs.append(("kwin_wayland", proc))
@@ -143,11 +147,30 @@ class KdeDesktop(Desktop):
         self.env["GDK_BACKEND"] = "wayland"
         self.env["QT_QPA_PLATFORM"] = "wayland"
         self.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        if self.xwayland:
+            _wait_for(lambda: self._xwayland_display(proc.pid), 20, "Xwayland")
+            self.env["DISPLAY"] = self._xwayland_display(proc.pid)
         if self.seat_holder:
             holder = self.spawn([self.seat_holder], stdin=subprocess.PIPE,
                                 stdout=subprocess.PIPE)
             if holder.stdout.readline().strip() != b"ready":
                 raise DesktopError("the seat holder did not start")
+
+    @staticmethod
+    def _xwayland_display(kwin_pid):
+        """The display KWin gave its Xwayland (its first argument), once it runs."""
+        for task in os.listdir(f"/proc/{kwin_pid}/task"):
+            with open(f"/proc/{kwin_pid}/task/{task}/children") as f:
+                children = f.read().split()
+            for child in children:
+                try:
+                    with open(f"/proc/{child}/cmdline", "rb") as f:
+                        argv = f.read().split(b"\0")
+                except OSError:
+                    continue
+                if os.path.basename(argv[0]) == b"Xwayland" and argv[1].startswith(b":"):
+                    return argv[1].decode()
+        return None
 
     def _kwin_on_bus(self):
         reply = self._dbus_send("--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
@@ -189,6 +212,21 @@ class KdeDesktop(Desktop):
             self._dbus_send("--dest=org.kde.KWin", "/Scripting",
                             "org.kde.kwin.Scripting.unloadScript", f"string:{name}")
         return found[0]
+
+    def run_script(self, source, keep=False):
+        """Runs a KWin script (JavaScript); it is unloaded at once unless keep
+        (a script with a timer runs until the desktop stops)."""
+        number = next(self._scripts)
+        script = os.path.join(self.tmp, f"script{number}.js")
+        with open(script, "w") as f:
+            f.write(source)
+        name = f"harness-script-{number}"
+        self._dbus_send("--dest=org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting.loadScript",
+                        f"string:{script}", f"string:{name}")
+        self._dbus_send("--dest=org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting.start")
+        if not keep:
+            self._dbus_send("--dest=org.kde.KWin", "/Scripting",
+                            "org.kde.kwin.Scripting.unloadScript", f"string:{name}")
 
     def window_of(self, pid, timeout=10):
         """The window of process pid, once KWin has placed it."""

@@ -1,10 +1,12 @@
 """paneprobe on a headless KDE Plasma (KWin) desktop: a native GTK 3 window
 named by KWin's internal id followed through a move, a resize, minimizing,
-keep-above and its close; an Xwayland window named by its X11 id; an id
-that names no window. The window ids come from the build's
+keep-above and its close, and one that appears after paneprobe started; an
+Xwayland window named by its X11 id; a copy of paneprobe that KWin does not
+let see native windows; an id that names no window. The window ids come from the build's
 plasma_window_list, which asks KWin as a host would."""
 
 import os
+import shutil
 import subprocess
 import time
 import unittest
@@ -128,6 +130,19 @@ class KdeTest(unittest.TestCase):
         lines.wait_for_state(self, found=True, visible=False)
         self.kwin(title, "w.closeWindow();")
         lines.wait_for(self, NOT_FOUND)
+
+    def test_a_copy_that_no_desktop_file_names_sees_no_native_window(self):
+        title = "tracked unnamed"
+        self.open_window(title, "wayland")
+        copy = os.path.join(self.desk.tmp, "unnamed", "paneprobe")
+        os.makedirs(os.path.dirname(copy), exist_ok=True)
+        shutil.copy(PANEPROBE, copy)
+        proc = self.desk.spawn([copy, str(self.plasma_id(title))], stdout=subprocess.PIPE,
+                               bufsize=0)
+        self.addCleanup(stop_process, proc)
+        lines = StateLines(proc)
+        lines.wait_for(self, NOT_FOUND)
+        lines.assert_quiet(self, 0.5)
 
     def test_an_id_that_names_no_window(self):
         lines = self.follow(987654)
