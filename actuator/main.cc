@@ -38,7 +38,8 @@ tapdeck::ActuatorEvents& events_for(tapdeck::DesktopSession session,
 tapdeck::AtspiAccessibility::WindowsOpener windows_for(tapdeck::DesktopSession session) {
   if (session == tapdeck::DesktopSession::kde) {
     return [] {
-      return std::unique_ptr<tapdeck::atspi::DesktopWindows>(tapdeck::KwinWindows::open());
+      return std::unique_ptr<tapdeck::atspi::DesktopWindows>(
+          tapdeck::KwinWindows::open(tapdeck::atspi::X11Windows::open()));
     };
   }
   if (session != tapdeck::DesktopSession::sway) {

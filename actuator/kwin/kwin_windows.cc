@@ -106,7 +106,7 @@ void destroy_state(State& state) {
 
 }  // namespace
 
-std::unique_ptr<KwinWindows> KwinWindows::open() {
+std::unique_ptr<KwinWindows> KwinWindows::open(std::unique_ptr<atspi::DesktopWindows> xwayland) {
   wl_display* display = wl_display_connect(nullptr);
   if (display == nullptr) return nullptr;
   auto state = std::make_unique<State>();
@@ -117,7 +117,8 @@ std::unique_ptr<KwinWindows> KwinWindows::open() {
     wl_display_disconnect(display);
     return nullptr;
   }
-  return std::unique_ptr<KwinWindows>(new KwinWindows(display, std::move(state)));
+  return std::unique_ptr<KwinWindows>(
+      new KwinWindows(display, std::move(state), std::move(xwayland)));
 }
 
 KwinWindows::~KwinWindows() {
@@ -138,20 +139,54 @@ std::vector<KwinWindow> KwinWindows::read_scene() {
   return stack_windows(std::move(windows), state_->stacking);
 }
 
+const std::vector<atspi::ClientWindow>& KwinWindows::x11_windows_of(std::uint32_t pid) {
+  auto known = x11_windows_.find(pid);
+  if (known != x11_windows_.end()) return known->second;
+  std::vector<atspi::ClientWindow> windows;
+  if (xwayland_ && pid != 0) windows = xwayland_->clients_of(pid);
+  return x11_windows_[pid] = std::move(windows);
+}
+
+// The X11 window of the same process titled alike, else its only one.
+atspi::ClientWindow KwinWindows::described(const atspi::ClientWindow& window) {
+  const std::vector<atspi::ClientWindow>& x11 = x11_windows_of(window.pid);
+  for (const atspi::ClientWindow& candidate : x11) {
+    if (candidate.title == window.title) return candidate;
+  }
+  return x11.size() == 1 ? x11.front() : window;
+}
+
 std::optional<atspi::ClientWindow> KwinWindows::client_at(std::int32_t x, std::int32_t y) {
-  return kwin_window_at(read_scene(), x, y);
+  std::optional<atspi::ClientWindow> found = kwin_window_at(read_scene(), x, y);
+  return found ? std::optional(described(*found)) : std::nullopt;
 }
 
 std::optional<atspi::ClientWindow> KwinWindows::active_client() {
-  return kwin_active_window(read_scene());
+  std::optional<atspi::ClientWindow> found = kwin_active_window(read_scene());
+  return found ? std::optional(described(*found)) : std::nullopt;
 }
 
 std::vector<atspi::ClientWindow> KwinWindows::clients_of(std::uint32_t pid) {
+  if (!x11_windows_of(pid).empty()) return x11_windows_of(pid);
   std::vector<atspi::ClientWindow> found;
   for (const KwinWindow& window : read_scene()) {
     if (window.client.pid == pid && !window.unmapped) found.push_back(window.client);
   }
   return found;
+}
+
+// Both come from X11, where there is one (Xwayland).
+std::optional<std::string> KwinWindows::root_text_property(const char* name) {
+  return xwayland_ ? xwayland_->root_text_property(name) : std::nullopt;
+}
+
+std::optional<atspi::FrameExtents> KwinWindows::gtk_frame_extents(std::uint32_t window) {
+  for (const auto& [pid, windows] : x11_windows_) {
+    for (const atspi::ClientWindow& x11 : windows) {
+      if (x11.window == window) return xwayland_->gtk_frame_extents(window);
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace tapdeck

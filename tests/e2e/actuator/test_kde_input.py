@@ -2,9 +2,13 @@
 input: clicks, double clicks, keys, shortcuts and the wheel reach native
 (Wayland) GTK 3, GTK 4 and Qt 5 windows, and no key stays held; a copy of
 tapdeck that no .desktop file names is refused with an error, never a
-result line. The fixtures report places relative to their window (a native
-Wayland window cannot learn its place): the tests add the window's place
-that KWin reports."""
+result line; smart commands find a button by its text, its window-relative
+AT-SPI extents placed by the frame KWin gives the window (also where GTK 3
+draws its own title bar and shadow). The fixtures report places relative to
+their window (a native Wayland window cannot learn its place): the tests add
+the window's place that KWin reports."""
+
+import json
 
 import os
 import shutil
@@ -12,7 +16,8 @@ import time
 import unittest
 
 from kde_desktop import KdeDesktop, kwin_available
-from tapdeck_run import TAPDECK, FixtureApp, members_in_order, result_line, run_tapdeck
+from tapdeck_run import (TAPDECK, FixtureApp, centre_of, members_in_order, result_line,
+                         run_tapdeck)
 
 UNAVAILABLE = kwin_available()
 
@@ -21,13 +26,14 @@ class KdeDesktopCase:
     """One KWin desktop and one fixture app for the whole class."""
 
     TOOLKIT = None
+    APP_ARGS = ()
 
     @classmethod
     def setUpClass(cls):
         cls.desk = KdeDesktop(tools=[TAPDECK])
         cls.desk.start()
         try:
-            cls.app = FixtureApp(cls.desk, cls.TOOLKIT)
+            cls.app = FixtureApp(cls.desk, cls.TOOLKIT, args=cls.APP_ARGS)
             cls.origin = cls.desk.window_of(cls.app.proc.pid)["frame"][:2]
         except BaseException:
             cls.desk.stop()
@@ -52,6 +58,28 @@ class KdeDesktopCase:
         line = self.tapdeck("click", x, y)
         self.assertEqual(line, '{"action":"click","method":"coordinate","matched":false,'
                                f'"x":{x:.2f},"y":{y:.2f},"hit":null}}\n')
+        self.app.wait_for("clicked", since=since, widget="ok")
+
+    def box(self, name):
+        box = self.app.geometry()["widgets"][name]
+        return dict(box, x=self.origin[0] + box["x"], y=self.origin[1] + box["y"])
+
+    def test_smart_click_finds_the_button_by_its_text(self):
+        ok = self.box("ok")
+        x, y = self.centre("entry")
+        since = self.app.mark()
+        line = json.loads(self.tapdeck("smart-click", x, y, "OK"))
+        self.assertEqual((line["action"], line["method"], line["matched"]),
+                         ("click", "accessibility", True))
+        # The element's frame on screen: inside the button (GTK 4 reports the
+        # label's box), and the click at its centre.
+        frame = line["frame"]
+        self.assertGreaterEqual(frame["x"], ok["x"])
+        self.assertGreaterEqual(frame["y"], ok["y"])
+        self.assertLessEqual(frame["x"] + frame["width"], ok["x"] + ok["width"])
+        self.assertLessEqual(frame["y"] + frame["height"], ok["y"] + ok["height"])
+        self.assertEqual((line["x"], line["y"]), (frame["x"] + frame["width"] / 2,
+                                                  frame["y"] + frame["height"] / 2))
         self.app.wait_for("clicked", since=since, widget="ok")
 
 
@@ -133,6 +161,66 @@ class Gtk3KdeInputTest(GtkInputTests, unittest.TestCase):
         self.assertIn(".desktop", result.stderr)
         time.sleep(0.3)
         self.assertEqual(self.app.seen("clicked", since=since), [])
+
+
+@unittest.skipIf(UNAVAILABLE, UNAVAILABLE)
+class Gtk3HeaderBarKdeTest(KdeDesktopCase, unittest.TestCase):
+    """GTK 3 draws its own title bar and a shadow inside its surface, and
+    reports extents relative to the whole surface; KWin's frame leaves the
+    shadow out."""
+
+    TOOLKIT = "gtk3"
+    APP_ARGS = ("--csd",)
+
+    def test_smart_locate_places_the_button_exactly(self):
+        ok = self.box("ok")
+        x, y = self.centre("entry")
+        line = json.loads(self.tapdeck("smart-locate", x, y, "OK"))
+        self.assertTrue(line["matched"])
+        self.assertEqual({k: int(v) for k, v in line["frame"].items()}, ok)
+
+
+@unittest.skipIf(UNAVAILABLE, UNAVAILABLE)
+class XwaylandKdeTest(unittest.TestCase):
+    """An X11 application under Xwayland reports screen coordinates: tapdeck
+    places its elements by X11, not by KWin's frame."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.desk = KdeDesktop(tools=[TAPDECK], xwayland=True)
+        cls.desk.start()
+        try:
+            cls.app = FixtureApp(cls.desk, "gtk3", env={"GDK_BACKEND": "x11"})
+        except BaseException:
+            cls.desk.stop()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.app.close()
+        cls.desk.stop()
+
+    def placed_geometry(self):
+        """The fixture's geometry (root coordinates of Xwayland) once KWin
+        has placed its window: it maps at (0, 0) first."""
+        frame = self.desk.window_of(self.app.proc.pid)["frame"]
+        deadline = time.monotonic() + 10
+        while True:
+            geometry = self.app.geometry()
+            window = geometry["window"]
+            if [window["x"], window["y"]] == frame[:2] or time.monotonic() > deadline:
+                return geometry
+            time.sleep(0.1)
+
+    def test_smart_click_places_the_button_by_x11(self):
+        widgets = self.placed_geometry()["widgets"]
+        self.assertNotEqual((widgets["ok"]["x"], widgets["ok"]["y"]), (10, 10))
+        x, y = centre_of(widgets["entry"])
+        since = self.app.mark()
+        line = json.loads(result_line(run_tapdeck(self.desk, "smart-click", x, y, "OK",
+                                                  timeout=20)))
+        self.assertEqual({k: int(v) for k, v in line["frame"].items()}, widgets["ok"])
+        self.app.wait_for("clicked", since=since, widget="ok")
 
 
 @unittest.skipIf(UNAVAILABLE, UNAVAILABLE)

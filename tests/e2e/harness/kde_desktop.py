@@ -65,8 +65,8 @@ class KdeDesktop(Desktop):
         until its standard input closes (the build's kwin_seat_holder); by
         default $KWIN_SEAT_HOLDER, if set. A real desktop has its physical
         devices; without them the seat loses its pointer and keyboard
-        whenever a client's fake input device goes away.
-        xwayland: KWin also runs Xwayland; desk.env then holds its DISPLAY."""
+        whenever a client's fake input device goes away. xwayland: KWin
+        starts Xwayland, and env gets its DISPLAY (for X11 applications)."""
         super().__init__(window_manager=True, accessibility=accessibility, audio=False)
         self.seat_holder = seat_holder or os.environ.get("KWIN_SEAT_HOLDER")
         self.tools = [os.path.abspath(t) for t in tools]
@@ -125,11 +125,12 @@ class KdeDesktop(Desktop):
         os.chmod(private_kwin, 0o755)
         self.socket = "wayland-kde-" + os.path.basename(self.tmp)
         width, height = self.resolution
+        extra = self._xwayland_arguments() if self.xwayland else []
         with open(os.path.join(self.tmp, "kwin.log"), "w") as log:
             proc = subprocess.Popen(
                 [private_kwin, "--virtual", "--no-lockscreen", "--no-global-shortcuts",
                  "--width", str(width), "--height", str(height), "--socket", self.socket,
-                 *(["--xwayland"] if self.xwayland else [])],
+                 *extra],
                 stdout=log, stderr=subprocess.STDOUT,
                 env=dict(self.env, QT_LOGGING_RULES="kwin_scripting.debug=true"))
         self._procs.append(("kwin_wayland", proc))
@@ -142,35 +143,45 @@ class KdeDesktop(Desktop):
 
         _wait_for(ready, 30, "kwin_wayland")
         self.env["WAYLAND_DISPLAY"] = self.socket
+        if self.xwayland:
+            self._read_xwayland_display(proc)
         self.env["XDG_SESSION_TYPE"] = "wayland"
         self.env["XDG_CURRENT_DESKTOP"] = "KDE"
         self.env["GDK_BACKEND"] = "wayland"
         self.env["QT_QPA_PLATFORM"] = "wayland"
         self.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
-        if self.xwayland:
-            _wait_for(lambda: self._xwayland_display(proc.pid), 20, "Xwayland")
-            self.env["DISPLAY"] = self._xwayland_display(proc.pid)
         if self.seat_holder:
             holder = self.spawn([self.seat_holder], stdin=subprocess.PIPE,
                                 stdout=subprocess.PIPE)
             if holder.stdout.readline().strip() != b"ready":
                 raise DesktopError("the seat holder did not start")
 
-    @staticmethod
-    def _xwayland_display(kwin_pid):
-        """The display KWin gave its Xwayland (its first argument), once it runs."""
-        for task in os.listdir(f"/proc/{kwin_pid}/task"):
-            with open(f"/proc/{kwin_pid}/task/{task}/children") as f:
-                children = f.read().split()
-            for child in children:
-                try:
-                    with open(f"/proc/{child}/cmdline", "rb") as f:
-                        argv = f.read().split(b"\0")
-                except OSError:
-                    continue
-                if os.path.basename(argv[0]) == b"Xwayland" and argv[1].startswith(b":"):
-                    return argv[1].decode()
-        return None
+    def _xwayland_arguments(self):
+        """KWin starts the programs it is given once Xwayland runs: this one
+        writes the environment KWin gives them (its DISPLAY) and ends."""
+        report = os.path.join(self.tmp, "report-env.sh")
+        env_file = os.path.join(self.tmp, "kwin.env")
+        with open(report, "w") as f:
+            f.write(f"#!/bin/sh\nenv > {env_file}.part && mv {env_file}.part {env_file}\n")
+        os.chmod(report, 0o755)
+        return ["--xwayland", report]
+
+    def _read_xwayland_display(self, proc):
+        env_file = os.path.join(self.tmp, "kwin.env")
+
+        def reported():
+            if proc.poll() is not None:
+                raise DesktopError("kwin_wayland exited: " + self.kwin_log()[-2000:])
+            return os.path.exists(env_file)
+
+        _wait_for(reported, 30, "Xwayland under KWin")
+        with open(env_file) as f:
+            started = dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
+        if not started.get("DISPLAY"):
+            raise DesktopError("KWin started no Xwayland")
+        self.env["DISPLAY"] = started["DISPLAY"]
+        if started.get("XAUTHORITY"):
+            self.env["XAUTHORITY"] = started["XAUTHORITY"]
 
     def _kwin_on_bus(self):
         reply = self._dbus_send("--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
