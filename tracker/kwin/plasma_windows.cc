@@ -45,8 +45,12 @@ void on_window_with_uuid(void* data, org_kde_plasma_window_management* manager, 
 }
 
 const org_kde_plasma_window_management_listener kManagerListener = {
-    on_show_desktop_changed, on_window, ignore_stacking, ignore_stacking_uuids,
-    on_window_with_uuid};
+    .show_desktop_changed = on_show_desktop_changed,
+    .window = on_window,
+    .stacking_order_changed = ignore_stacking,
+    .stacking_order_uuid_changed = ignore_stacking_uuids,
+    .window_with_uuid = on_window_with_uuid,
+};
 
 PlasmaWindowFacts& facts_of(void* data) {
   return static_cast<PlasmaWindows*>(data)->followed_facts();
@@ -73,22 +77,25 @@ void ignore_parent(void*, org_kde_plasma_window*, org_kde_plasma_window*) {}
 void ignore_pid(void*, org_kde_plasma_window*, uint32_t) {}
 void ignore_menu(void*, org_kde_plasma_window*, const char*, const char*) {}
 
+// initial_state is ignored: the round trip after binding waits for it anyway.
 const org_kde_plasma_window_listener kWindowListener = {
-    ignore_string,  // title_changed
-    ignore_string,  // app_id_changed
-    on_state,      ignore_desktop,
-    ignore_string,  // themed_icon_name_changed
-    on_unmapped,
-    ignore_event,  // initial_state: the round trip after binding waits for it anyway
-    ignore_parent, on_geometry,
-    ignore_event,  // icon_changed
-    ignore_pid,
-    ignore_string,  // virtual_desktop_entered
-    ignore_string,  // virtual_desktop_left
-    ignore_menu,
-    ignore_string,  // activity_entered
-    ignore_string,  // activity_left
-    ignore_string,  // resource_name_changed
+    .title_changed = ignore_string,
+    .app_id_changed = ignore_string,
+    .state_changed = on_state,
+    .virtual_desktop_changed = ignore_desktop,
+    .themed_icon_name_changed = ignore_string,
+    .unmapped = on_unmapped,
+    .initial_state = ignore_event,
+    .parent_window = ignore_parent,
+    .geometry = on_geometry,
+    .icon_changed = ignore_event,
+    .pid_changed = ignore_pid,
+    .virtual_desktop_entered = ignore_string,
+    .virtual_desktop_left = ignore_string,
+    .application_menu = ignore_menu,
+    .activity_entered = ignore_string,
+    .activity_left = ignore_string,
+    .resource_name_changed = ignore_string,
 };
 
 }  // namespace
