@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "paneprobe.h"
 
 namespace paneprobe {
@@ -22,7 +25,7 @@ TEST_P(PlasmaStateTest, DecidesVisibility) {
   PlasmaWindowFacts facts;
   facts.state = GetParam().state;
   facts.geometry = kFrame;
-  WindowState state = window_state(describe_plasma_window(facts));
+  WindowState state = window_state(describe_plasma_window(facts, {"one"}));
   EXPECT_TRUE(state.found);
   EXPECT_EQ(state.visible, GetParam().visible);
   EXPECT_EQ(state.x, kFrame.x);
@@ -48,9 +51,43 @@ INSTANTIATE_TEST_SUITE_P(
                     StateCase{"kept_below", kPlasmaKeepBelow, false}),
     [](const testing::TestParamInfo<StateCase>& info) { return info.param.name; });
 
+struct DesktopCase {
+  const char* name;
+  std::vector<std::string> window_desktops;
+  std::uint32_t state;
+  std::vector<std::string> current;
+  bool visible;
+};
+
+class PlasmaDesktopTest : public testing::TestWithParam<DesktopCase> {};
+
+TEST_P(PlasmaDesktopTest, OnlyWindowsOfACurrentDesktopAreVisible) {
+  PlasmaWindowFacts facts;
+  facts.geometry = kFrame;
+  facts.desktops = GetParam().window_desktops;
+  facts.state = GetParam().state;
+  WindowState state = window_state(describe_plasma_window(facts, GetParam().current));
+  EXPECT_TRUE(state.found);
+  EXPECT_EQ(state.visible, GetParam().visible);
+}
+
+// Unknown desktops (KWin told none for the window, or none is current)
+// never hide a window.
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, PlasmaDesktopTest,
+    testing::Values(DesktopCase{"on_the_current", {"one"}, 0, {"one"}, true},
+                    DesktopCase{"on_another", {"two"}, 0, {"one"}, false},
+                    DesktopCase{"on_several_one_current", {"two", "one"}, 0, {"one"}, true},
+                    DesktopCase{"on_all_desktops", {"two"}, kPlasmaOnAllDesktops, {"one"}, true},
+                    DesktopCase{"window_desktops_unknown", {}, 0, {"one"}, true},
+                    DesktopCase{"current_unknown", {"two"}, 0, {}, true},
+                    DesktopCase{
+                        "minimized_on_the_current", {"one"}, kPlasmaMinimized, {"one"}, false}),
+    [](const testing::TestParamInfo<DesktopCase>& info) { return info.param.name; });
+
 TEST(PlasmaWindowFacts, WithoutGeometryTheWindowIsNotFoundYet) {
   PlasmaWindowFacts facts;
-  WindowState state = window_state(describe_plasma_window(facts));
+  WindowState state = window_state(describe_plasma_window(facts, {}));
   EXPECT_FALSE(state.found);
   EXPECT_FALSE(state.visible);
 }
@@ -59,7 +96,7 @@ TEST(PlasmaWindowFacts, AnUnmappedWindowHasNoDescription) {
   PlasmaWindowFacts facts;
   facts.geometry = kFrame;
   facts.unmapped = true;
-  EXPECT_FALSE(describe_plasma_window(facts).has_value());
+  EXPECT_FALSE(describe_plasma_window(facts, {}).has_value());
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "kwin/wayland_events.h"
 #include "plasma-window-management-client-protocol.h"
@@ -11,19 +13,14 @@
 namespace paneprobe {
 namespace {
 
-// Version 6 is the first with the geometry event; later versions only add
-// events paneprobe does not read.
-constexpr std::uint32_t kManagerVersion = 6;
+// Version 6 is the first with the geometry event, 8 the first with the
+// virtual desktops a window entered and left; later versions only add events
+// paneprobe does not read.
+constexpr std::uint32_t kManagerVersion = 8;
 
 void on_global(void* data, wl_registry* registry, uint32_t name, const char* interface,
                uint32_t version) {
-  auto** manager = static_cast<org_kde_plasma_window_management**>(data);
-  if (*manager != nullptr || version < kManagerVersion ||
-      std::strcmp(interface, org_kde_plasma_window_management_interface.name) != 0) {
-    return;
-  }
-  *manager = static_cast<org_kde_plasma_window_management*>(wl_registry_bind(
-      registry, name, &org_kde_plasma_window_management_interface, kManagerVersion));
+  static_cast<PlasmaWindows*>(data)->note_global(registry, name, interface, version);
 }
 
 void on_global_remove(void*, wl_registry*, uint32_t) {}
@@ -70,6 +67,15 @@ void on_geometry(void* data, org_kde_plasma_window*, int32_t x, int32_t y, uint3
                                          static_cast<double>(width), static_cast<double>(height)};
 }
 
+void on_desktop_entered(void* data, org_kde_plasma_window*, const char* id) {
+  facts_of(data).desktops.emplace_back(id);
+}
+
+void on_desktop_left(void* data, org_kde_plasma_window*, const char* id) {
+  std::vector<std::string>& desktops = facts_of(data).desktops;
+  desktops.erase(std::remove(desktops.begin(), desktops.end(), id), desktops.end());
+}
+
 void ignore_string(void*, org_kde_plasma_window*, const char*) {}
 void ignore_desktop(void*, org_kde_plasma_window*, int32_t) {}
 void ignore_event(void*, org_kde_plasma_window*) {}
@@ -90,8 +96,8 @@ const org_kde_plasma_window_listener kWindowListener = {
     .geometry = on_geometry,
     .icon_changed = ignore_event,
     .pid_changed = ignore_pid,
-    .virtual_desktop_entered = ignore_string,
-    .virtual_desktop_left = ignore_string,
+    .virtual_desktop_entered = on_desktop_entered,
+    .virtual_desktop_left = on_desktop_left,
     .application_menu = ignore_menu,
     .activity_entered = ignore_string,
     .activity_left = ignore_string,
@@ -104,24 +110,41 @@ bool PlasmaWindows::connect() {
   display_ = wl_display_connect(nullptr);
   if (display_ == nullptr) return false;
   registry_ = wl_display_get_registry(display_);
-  wl_registry_add_listener(registry_, &kRegistryListener, &manager_);
+  wl_registry_add_listener(registry_, &kRegistryListener, this);
   if (!wayland_roundtrip_within(display_, kCompositorAnswerMilliseconds) || manager_ == nullptr) {
     disconnect();
     return false;
   }
   org_kde_plasma_window_management_add_listener(manager_, &kManagerListener, this);
-  // KWin announces every existing window on binding: take those announcements
-  // now, before a followed id could mistake one for a new window.
-  if (!wayland_roundtrip_within(display_, kCompositorAnswerMilliseconds)) {
+  // KWin announces every existing window and desktop on binding: take those
+  // announcements now, before a followed id could mistake one for a new
+  // window; one more round trip brings the desktops' states.
+  if (!wayland_roundtrip_within(display_, kCompositorAnswerMilliseconds) ||
+      !wayland_roundtrip_within(display_, kCompositorAnswerMilliseconds)) {
     disconnect();
     return false;
   }
   return true;
 }
 
+void PlasmaWindows::note_global(wl_registry* registry, std::uint32_t name, const char* interface,
+                                std::uint32_t version) {
+  if (std::strcmp(interface, "org_kde_plasma_virtual_desktop_management") == 0) {
+    desktops_.bind(registry, name);
+    return;
+  }
+  if (manager_ != nullptr || version < kManagerVersion ||
+      std::strcmp(interface, org_kde_plasma_window_management_interface.name) != 0) {
+    return;
+  }
+  manager_ = static_cast<org_kde_plasma_window_management*>(wl_registry_bind(
+      registry, name, &org_kde_plasma_window_management_interface, kManagerVersion));
+}
+
 void PlasmaWindows::disconnect() {
   release_window();
   followed_id_.reset();
+  desktops_.release();
   // The manager has no destructor request at the bound version.
   if (manager_ != nullptr) wl_proxy_destroy(reinterpret_cast<wl_proxy*>(manager_));
   if (registry_ != nullptr) wl_registry_destroy(registry_);
@@ -162,7 +185,7 @@ std::optional<WindowDescription> PlasmaWindows::describe(std::uint32_t id) {
     disconnect();
     return std::nullopt;
   }
-  return describe_plasma_window(facts_);
+  return describe_plasma_window(facts_, desktops_.current());
 }
 
 }  // namespace paneprobe

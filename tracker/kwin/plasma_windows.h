@@ -9,12 +9,14 @@
 //
 // The compositor sends the window's state and geometry as they change, so a
 // poll only reads the events that have arrived: it sends no request and does
-// not wait. A window that is not there (yet, or any more) is bound again
+// not wait. The virtual desktops are followed alongside (kwin/plasma_desktops.h).
+// A window that is not there (yet, or any more) is bound again
 // when KWin announces a window with its id.
 
 #include <cstdint>
 #include <optional>
 
+#include "kwin/plasma_desktops.h"
 #include "kwin/plasma_window_facts.h"
 #include "platform.h"
 
@@ -48,6 +50,8 @@ class PlasmaWindows {
   std::optional<WindowDescription> describe(std::uint32_t id);
 
   // Called from the protocol's listeners.
+  void note_global(wl_registry* registry, std::uint32_t name, const char* interface,
+                   std::uint32_t version);
   void note_announced(std::uint32_t id);
   PlasmaWindowFacts& followed_facts() { return facts_; }
 
@@ -58,6 +62,7 @@ class PlasmaWindows {
   wl_display* display_ = nullptr;
   wl_registry* registry_ = nullptr;
   org_kde_plasma_window_management* manager_ = nullptr;
+  PlasmaDesktops desktops_;
   org_kde_plasma_window* window_ = nullptr;
   std::optional<std::uint32_t> followed_id_;
   PlasmaWindowFacts facts_;

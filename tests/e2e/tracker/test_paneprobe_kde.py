@@ -1,6 +1,6 @@
 """paneprobe on a headless KDE Plasma (KWin) desktop: a native GTK 3 window
 named by KWin's internal id followed through a move, a resize, minimizing,
-keep-above and its close, and one that appears after paneprobe started; an
+keep-above, a switch of virtual desktop and its close, and one that appears after paneprobe started; an
 Xwayland window named by its X11 id; a copy of paneprobe that KWin does not
 let see native windows; an id that names no window. The window ids come from the build's
 plasma_window_list, which asks KWin as a host would."""
@@ -102,6 +102,11 @@ class KdeTest(unittest.TestCase):
         self.kwin(title, "w.keepAbove = true;")
         lines.wait_for_state(self, found=True, visible=False)
         self.kwin(title, "w.keepAbove = false;")
+        lines.wait_for_state(self, found=True, visible=True)
+        # On another virtual desktop than the current one KWin hides it.
+        self.desk.run_script("workspace.desktops = 2; workspace.currentDesktop = 2;")
+        lines.wait_for_state(self, found=True, visible=False)
+        self.desk.run_script("workspace.currentDesktop = 1;")
         lines.wait_for_state(self, found=True, visible=True)
         self.kwin(title, "w.closeWindow();")
         lines.wait_for(self, NOT_FOUND)
