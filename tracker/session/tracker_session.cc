@@ -15,7 +15,8 @@ bool env_set(const char* name) {
 
 TrackerSession classify_tracker_session(const TrackerSessionClues& clues) {
   if (!clues.wayland_display && !clues.wayland_type) return TrackerSession::x11;
-  return clues.sway_socket ? TrackerSession::sway : TrackerSession::other_wayland;
+  if (clues.sway_socket) return TrackerSession::sway;
+  return clues.plasma_windows ? TrackerSession::kde : TrackerSession::other_wayland;
 }
 
 TrackerSession detect_tracker_session() {
@@ -24,6 +25,9 @@ TrackerSession detect_tracker_session() {
   const char* type = std::getenv("XDG_SESSION_TYPE");
   clues.wayland_type = type != nullptr && std::strcmp(type, "wayland") == 0;
   clues.sway_socket = env_set("SWAYSOCK");
+  if (classify_tracker_session(clues) == TrackerSession::other_wayland) {
+    clues.plasma_windows = offers_plasma_windows();
+  }
   return classify_tracker_session(clues);
 }
 

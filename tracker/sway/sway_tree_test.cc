@@ -105,6 +105,10 @@ TEST(TrackerSession, SwayOnlyWithAWaylandSession) {
       {{.wayland_display = true}, TrackerSession::other_wayland},
       {{.wayland_type = true}, TrackerSession::other_wayland},
       {{.wayland_display = true, .sway_socket = true}, TrackerSession::sway},
+      {{.wayland_display = true, .plasma_windows = true}, TrackerSession::kde},
+      {{.wayland_type = true, .plasma_windows = true}, TrackerSession::kde},
+      {{.wayland_display = true, .sway_socket = true, .plasma_windows = true},
+       TrackerSession::sway},
   };
   for (const Case& c : cases) EXPECT_EQ(classify_tracker_session(c.clues), c.expected);
 }

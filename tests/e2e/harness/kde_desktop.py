@@ -224,6 +224,21 @@ class KdeDesktop(Desktop):
                             "org.kde.kwin.Scripting.unloadScript", f"string:{name}")
         return found[0]
 
+    def run_script(self, source, keep=False):
+        """Runs a KWin script (JavaScript); it is unloaded at once unless keep
+        (a script with a timer runs until the desktop stops)."""
+        number = next(self._scripts)
+        script = os.path.join(self.tmp, f"script{number}.js")
+        with open(script, "w") as f:
+            f.write(source)
+        name = f"harness-script-{number}"
+        self._dbus_send("--dest=org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting.loadScript",
+                        f"string:{script}", f"string:{name}")
+        self._dbus_send("--dest=org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting.start")
+        if not keep:
+            self._dbus_send("--dest=org.kde.KWin", "/Scripting",
+                            "org.kde.kwin.Scripting.unloadScript", f"string:{name}")
+
     def window_of(self, pid, timeout=10):
         """The window of process pid, once KWin has placed it."""
         box = {}

@@ -16,8 +16,9 @@ PACKAGES = {
     "tapdeck": (["libc6", "libx11-6", "libxtst6", "libxcb1", "libdbus-1-3", "libicu"],
                 ["usr/bin/tapdeck", "usr/share/man/man1/tapdeck.1.gz",
                  "usr/share/applications/tapdeck.desktop"]),
-    "paneprobe": (["libc6", "libxcb1"],
-                  ["usr/bin/paneprobe", "usr/share/man/man1/paneprobe.1.gz"]),
+    "paneprobe": (["libc6", "libxcb1", "libwayland-client0"],
+                  ["usr/bin/paneprobe", "usr/share/man/man1/paneprobe.1.gz",
+                   "usr/share/applications/paneprobe.desktop"]),
     "tovra-voice": (["libc6", "libpulse0", "libpocketsphinx3", "pocketsphinx-en-us"],
                     ["usr/bin/tovra-voice", "usr/share/man/man1/tovra-voice.1.gz",
                      "usr/share/tovra-voice/models/README"]),
@@ -74,11 +75,16 @@ class PackageTest(unittest.TestCase):
                     self.assertTrue(os.path.isfile(os.path.join(self.root, path)), path)
 
     def test_kwin_authorization_names_the_installed_binary(self):
-        with open(os.path.join(self.root, "usr/share/applications/tapdeck.desktop")) as f:
-            entry = dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
-        self.assertEqual(entry["Exec"], "/usr/bin/tapdeck")
-        self.assertEqual(entry["NoDisplay"], "true")
-        self.assertIn("org_kde_kwin_fake_input", entry["X-KDE-Wayland-Interfaces"].split(","))
+        # tool: the restricted interface KWin must offer it.
+        for tool, interface in (("tapdeck", "org_kde_kwin_fake_input"),
+                                ("paneprobe", "org_kde_plasma_window_management")):
+            with self.subTest(tool=tool):
+                path = os.path.join(self.root, "usr/share/applications", tool + ".desktop")
+                with open(path) as f:
+                    entry = dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
+                self.assertEqual(entry["Exec"], "/usr/bin/" + tool)
+                self.assertEqual(entry["NoDisplay"], "true")
+                self.assertIn(interface, entry["X-KDE-Wayland-Interfaces"].split(","))
 
     def test_installed_man_pages_render_without_warnings(self):
         for name in PACKAGES:
