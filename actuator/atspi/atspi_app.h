@@ -84,6 +84,9 @@ class AtspiApp {
   // 3000 buttons) but finds the child at a point in one pass, and has no
   // bulk cache (its GetItems answers an empty list of another layout).
   bool lists_children_slowly() const { return qt_; }
+  // Qt runs a button's keyboard shortcut as an animated click, a moment
+  // after the key.
+  bool acts_on_keys_later() const { return qt_; }
   // How long a request for a list of children may take.
   int children_timeout_ms() const { return qt_ ? bulk_timeout_ms() : timeout_ms_; }
 

@@ -14,6 +14,7 @@
 
 #include "atspi/atspi_app.h"
 #include "atspi/atspi_dbus.h"
+#include "atspi/atspi_input_effects.h"
 #include "atspi/atspi_window_mapping.h"
 #include "atspi/desktop_windows.h"
 
@@ -44,6 +45,11 @@ class AtspiDesktop {
   NodeRef focused_window(AtspiApp& app);
   // The element holding the keyboard focus in the active window.
   NodeRef focused_element();
+
+  // Before keys are posted: watches the application with the focus when its
+  // toolkit acts on keys later. After: waits, bounded, for its answer.
+  void watch_input_effects();
+  void wait_for_input_effects();
 
   // The window (a child of the application) that holds `node`; nothing for
   // the application itself.
@@ -82,6 +88,7 @@ class AtspiDesktop {
   // Elements found by hit tests in this run, and their ancestors: after a
   // click the focus is usually there.
   std::vector<NodeRef> recent_hits_;
+  std::unique_ptr<InputEffectsWatch> input_watch_;
 };
 
 }  // namespace tapdeck::atspi

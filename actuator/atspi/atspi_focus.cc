@@ -24,7 +24,23 @@ constexpr double kFocusWalkMs = 600;
 // candidates are asked.
 constexpr std::size_t kMaxObjectsForFullFocusQuery = 1000;
 
+// Qt's animated click comes 100 ms after the key; a busy machine adds as much again.
+constexpr double kInputEffectsWaitMs = 300;
+
 }  // namespace
+
+void AtspiDesktop::watch_input_effects() {
+  input_watch_.reset();
+  const NodeRef application = focused_application();
+  if (!application || !application.app->acts_on_keys_later()) return;
+  input_watch_ = InputEffectsWatch::start(bus_.get(), application.app->bus_name(), timeout_ms_);
+}
+
+void AtspiDesktop::wait_for_input_effects() {
+  if (!input_watch_) return;
+  input_watch_->wait(monotonic_ms() + kInputEffectsWaitMs);
+  input_watch_.reset();
+}
 
 NodeRef AtspiDesktop::focused_application() {
   if (!x11_) return {};
