@@ -118,6 +118,22 @@ class Qt5Tests(ToolkitChecks, unittest.TestCase):
 
 
 
+class Qt5KeypadTests(AppOnDesktop, unittest.TestCase):
+    """Qt runs a button's keyboard shortcut as an animated click 100 ms after
+    the key (kcalc's keypad): the focused member must show the display
+    after the click, not before it."""
+
+    TOOLKIT = "qt5"
+    APP_ARGS = ("--keypad",)
+
+    def test_focused_shows_the_text_of_each_key_just_typed(self):
+        shown = ""
+        for digit in "12312":
+            shown += digit
+            line = dict(members_in_order(result_line(run_tapdeck(self.desk, "key", digit))))
+            self.assertEqual(dict(line["focused"])["label"], shown, line)
+
+
 @unittest.skipUnless(importlib.util.find_spec("PyQt6"), "PyQt6 is not installed")
 class Qt6Tests(ToolkitChecks, unittest.TestCase):
     TOOLKIT = "qt6"
