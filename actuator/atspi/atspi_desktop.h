@@ -70,6 +70,9 @@ class AtspiDesktop {
   NodeData* frame_for_client(AtspiApp& app, const ClientWindow& client);
   WindowMapping mapping_for_client(AtspiApp& app, NodeData& window, const ClientWindow& client);
   NodeData* descend(AtspiApp& app, NodeData& frame, std::int32_t x, std::int32_t y);
+  // The same from a root point of the X window `client` shows `frame` in.
+  NodeData* descend_from_client(AtspiApp& app, NodeData& frame, const ClientWindow& client,
+                                std::int32_t x, std::int32_t y);
   NodeData* focused_in(AtspiApp& app, NodeData& window);
   NodeData* focused_candidate(AtspiApp& app, NodeData& window);
   NodeData* focused_by_walk(AtspiApp& app, NodeData& window);

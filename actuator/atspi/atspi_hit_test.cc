@@ -142,12 +142,25 @@ NodeRef AtspiDesktop::element_at(double x, double y) {
     frame = frame_for_client(*app, *client);
   }
   if (frame == nullptr) return {};
-  const WindowMapping mapping = mapping_for_client(*app, *frame, *client);
-  NodeData* hit =
-      descend(*app, *frame, static_cast<std::int32_t>(std::floor(mapping.reported_x(*px))),
-              static_cast<std::int32_t>(std::floor(mapping.reported_y(*py))));
+  NodeData* hit = descend_from_client(*app, *frame, *client, *px, *py);
+  // Its windows may still be empty then (Firefox builds the tree of its
+  // content 1-3 s after joining).
+  while (hit == frame && wait_for_new_applications()) {
+    app->begin_epoch();
+    frame = frame_for_client(*app, *client);
+    if (frame == nullptr) return {};
+    hit = descend_from_client(*app, *frame, *client, *px, *py);
+  }
   recent_hits_.push_back(NodeRef{app, hit});
   return NodeRef{app, hit};
+}
+
+NodeData* AtspiDesktop::descend_from_client(AtspiApp& app, NodeData& frame,
+                                            const ClientWindow& client, std::int32_t x,
+                                            std::int32_t y) {
+  const WindowMapping mapping = mapping_for_client(app, frame, client);
+  return descend(app, frame, static_cast<std::int32_t>(std::floor(mapping.reported_x(x))),
+                 static_cast<std::int32_t>(std::floor(mapping.reported_y(y))));
 }
 
 }  // namespace tapdeck::atspi

@@ -36,23 +36,28 @@ def wait_for_title(desk, prefix, timeout):
     return False
 
 
-@unittest.skipUnless(shutil.which("chromium"), "chromium is not installed")
-class ChromiumTests(unittest.TestCase):
+class WebPageChecks:
+    """Mixed into one TestCase per browser: BROWSER_ARGV(profile) starts the
+    browser on the page inside a desktop made with DESKTOP_OPTIONS;
+    START_TIMEOUT bounds the wait for its window."""
+
+    DESKTOP_OPTIONS = {}
+    START_TIMEOUT = 60
+    BROWSER_ENV = None
+
     @classmethod
     def setUpClass(cls):
-        cls.desk = Desktop()
+        cls.desk = Desktop(**cls.DESKTOP_OPTIONS)
         cls.desk.start()
         try:
-            profile = os.path.join(cls.desk.tmp, "chromium")
-            # Chromium builds the tree of web content only when told to: the
-            # accessibility switch alone leaves it out.
-            cls.desk.spawn(["chromium", "--no-sandbox", f"--user-data-dir={profile}",
-                            "--no-first-run", "--disable-background-networking",
-                            "--disable-component-update", "--disable-sync", "--disable-gpu",
-                            "--force-renderer-accessibility", PAGE],
+            profile = os.path.join(cls.desk.tmp, "profile")
+            os.makedirs(profile)
+            started = time.monotonic()
+            cls.desk.spawn(cls.BROWSER_ARGV(profile), env=cls.BROWSER_ENV,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            if not wait_for_title(cls.desk, "Web fixture", 60):
-                raise AssertionError("chromium did not show the page")
+            if not wait_for_title(cls.desk, "Web fixture", cls.START_TIMEOUT):
+                raise AssertionError(f"the browser did not show the page in "
+                                     f"{time.monotonic() - started:.0f} s")
         except BaseException:
             cls.desk.stop()
             raise
@@ -88,6 +93,34 @@ class ChromiumTests(unittest.TestCase):
         self.assertIn(line["hit"]["role"], ("AXButton", "AXStaticText"))
         self.assertEqual(line["hit"]["label"], "Send order")
         self.assertTrue(wait_for_title(self.desk, "Clicked", 5), window_titles(self.desk))
+
+
+@unittest.skipUnless(shutil.which("chromium"), "chromium is not installed")
+class ChromiumTests(WebPageChecks, unittest.TestCase):
+    """Chromium reads the accessibility switch once, when it starts: started
+    while the switch is off it never joins the bus (turning the switch on
+    later, registering for events or asking it for its tree does not change
+    that), and even with the switch on it publishes only its top-level
+    windows, empty, unless told to build the tree of web content."""
+
+    @staticmethod
+    def BROWSER_ARGV(profile):
+        return ["chromium", "--no-sandbox", f"--user-data-dir={profile}", "--no-first-run",
+                "--disable-background-networking", "--disable-component-update",
+                "--disable-sync", "--disable-gpu", "--force-renderer-accessibility", PAGE]
+
+
+@unittest.skipUnless(shutil.which("firefox-esr"), "firefox-esr is not installed")
+class FirefoxTests(WebPageChecks, unittest.TestCase):
+    """Firefox started normally on a desktop whose switch is off: it joins
+    the bus when tapdeck turns the switch on."""
+
+    DESKTOP_OPTIONS = {"accessibility_switch": False}
+    START_TIMEOUT = 90
+
+    @staticmethod
+    def BROWSER_ARGV(profile):
+        return ["firefox-esr", "--no-remote", "--profile", profile, PAGE]
 
 
 if __name__ == "__main__":
