@@ -57,7 +57,8 @@ NodeData* scan_children_at(AtspiApp& app, const std::vector<std::string>& childr
 // The toolkit's own answer: the child of `node` at the point, or `node`
 // itself when none is.
 NodeData* toolkit_child_at(AtspiApp& app, NodeData& node, std::int32_t x, std::int32_t y) {
-  Message reply = app.call(new_accessible_at_point_call(app.ref_of(node), x, y, kCoordScreen));
+  const std::uint32_t coords = app.extents_window_relative() ? kCoordWindow : kCoordScreen;
+  Message reply = app.call(new_accessible_at_point_call(app.ref_of(node), x, y, coords));
   const std::optional<ObjectRef> hit = read_object_reply(reply.get());
   const std::string path = hit ? app.path_in_app(*hit) : "";
   if (path.empty() || path == node.path) return &node;
@@ -67,7 +68,7 @@ NodeData* toolkit_child_at(AtspiApp& app, NodeData& node, std::int32_t x, std::i
 
 // The child of `node` at the point, or `node` itself when none is. GTK 4's
 // own hit test answers only with elements it has already created (and often
-// with nothing), so there the scan is always done here; Qt's own hit test is
+// with nothing), so there the scan is done here first; Qt's own hit test is
 // always used, as it costs Qt far less than a list of the children.
 NodeData* child_at(AtspiApp& app, NodeData& node, std::int32_t x, std::int32_t y) {
   if (!app.lists_children_slowly()) {
@@ -75,8 +76,10 @@ NodeData* child_at(AtspiApp& app, NodeData& node, std::int32_t x, std::int32_t y
     const std::vector<std::string>* children = read_children(app, node);
     if (children == nullptr || children->empty()) return &node;
     if (app.window_relative() || children->size() > kMaxChildrenForToolkitHitTest) {
-      NodeData* found = scan_children_at(app, *children, x, y);
-      return found != nullptr ? found : &node;
+      if (NodeData* found = scan_children_at(app, *children, x, y)) return found;
+      // GTK 4's extents are content boxes: a point in a widget's padding is
+      // in none of them, but GTK's own pick counts the padding.
+      return app.window_relative() ? toolkit_child_at(app, node, x, y) : &node;
     }
   }
   NodeData* hit = toolkit_child_at(app, node, x, y);

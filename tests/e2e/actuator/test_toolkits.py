@@ -88,6 +88,18 @@ class Gtk4ClientSideDecorationTests(ToolkitChecks, unittest.TestCase):
     START = "entry"
     EXACT = False
 
+    def test_a_point_in_a_buttons_padding_hits_the_button(self):
+        """GTK 4 reports content boxes: the button's padding is outside its
+        extents and its label's, yet a click there presses the button."""
+        box = self.app.geometry()["widgets"]["ok"]
+        inside = {"left edge": (box["x"] + 2, box["y"] + box["height"] / 2),
+                  "top edge": (box["x"] + box["width"] / 2, box["y"] + 2),
+                  "bottom right corner": (box["x"] + box["width"] - 3,
+                                          box["y"] + box["height"] - 3)}
+        for where, (x, y) in inside.items():
+            line = self.smart("smart-locate", x, y, "nothing like it")
+            self.assertEqual(line["hit"], {"role": "AXButton", "label": "OK"}, where)
+
 
 class Gtk3DialogTests(ToolkitChecks, unittest.TestCase):
     """The dialog's X title differs from its accessible name ("Question"),
