@@ -29,11 +29,15 @@ constexpr double kInputEffectsWaitMs = 300;
 
 }  // namespace
 
+// Only an application already on the bus is watched: the key is not held
+// back for one that may still be joining (Qt joins when it starts).
 void AtspiDesktop::watch_input_effects() {
   input_watch_.reset();
-  const NodeRef application = focused_application();
-  if (!application || !application.app->acts_on_keys_later()) return;
-  input_watch_ = InputEffectsWatch::start(bus_.get(), application.app->bus_name(), timeout_ms_);
+  const std::optional<ClientWindow> client = x11_ ? x11_->active_client() : std::nullopt;
+  if (!client || client->pid == 0) return;
+  AtspiApp* app = known_app_for_pid(client->pid);
+  if (app == nullptr || !app->acts_on_keys_later()) return;
+  input_watch_ = InputEffectsWatch::start(bus_.get(), app->bus_name(), timeout_ms_);
 }
 
 void AtspiDesktop::wait_for_input_effects() {

@@ -91,6 +91,27 @@ NodeData* child_at(AtspiApp& app, NodeData& node, std::int32_t x, std::int32_t y
   return found != nullptr ? found : &node;
 }
 
+// A window still being filled (the run that turned the switch on): the hit
+// stops at the window itself or at a container with nothing in it yet
+// (Firefox shows its browser's frame first and puts the document in later).
+bool looks_unfilled(AtspiApp& app, NodeData& hit, const NodeData& frame) {
+  if (&hit == &frame) return true;
+  switch (read_role(app, hit).value_or(ATSPI_ROLE_INVALID)) {
+    case ATSPI_ROLE_PANEL:
+    case ATSPI_ROLE_FILLER:
+    case ATSPI_ROLE_SECTION:
+    case ATSPI_ROLE_GROUPING:
+    case ATSPI_ROLE_INTERNAL_FRAME:
+    case ATSPI_ROLE_SCROLL_PANE:
+    case ATSPI_ROLE_VIEWPORT: {
+      const std::vector<std::string>* children = read_children(app, hit);
+      return children != nullptr && children->empty();
+    }
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 // Among the application's visible windows: the one whose geometry fits the
@@ -146,9 +167,7 @@ NodeRef AtspiDesktop::element_at(double x, double y) {
   }
   if (frame == nullptr) return {};
   NodeData* hit = descend_from_client(*app, *frame, *client, *px, *py);
-  // Its windows may still be empty then (Firefox builds the tree of its
-  // content 1-3 s after joining).
-  while (hit == frame && wait_for_new_applications()) {
+  while (looks_unfilled(*app, *hit, *frame) && wait_for_new_applications()) {
     app->begin_epoch();
     frame = frame_for_client(*app, *client);
     if (frame == nullptr) return {};

@@ -73,13 +73,22 @@ class WebPageChecks:
                 line[member] = dict(line[member])
         return line
 
+    def locate_document(self):
+        return self.smart("smart-locate", 300, 600, "web fixture")
+
     def viewport_origin(self):
-        """Where the page's (0, 0) is on the root: the frame of the document."""
-        line = {}
-        for _ in range(20):  # the page may still be building its tree
-            line = self.smart("smart-locate", 300, 600, "web fixture")
+        """Where the page's (0, 0) is on the root: the frame of the document,
+        once two runs in a row found it (the browser may still be building
+        its tree, and answers slowly meanwhile)."""
+        line, found = {}, []
+        for _ in range(30):
+            line = self.locate_document()
             if line["matched"] and line["hit"] and line["hit"]["role"] == "AXWebArea":
-                return line["frame"]["x"], line["frame"]["y"]
+                found.append((line["frame"]["x"], line["frame"]["y"]))
+                if len(found) >= 2 and found[-1] == found[-2]:
+                    return found[-1]
+            else:
+                found.clear()
             time.sleep(0.5)
         self.fail(f"no document found: {line}")
 
@@ -121,6 +130,21 @@ class FirefoxTests(WebPageChecks, unittest.TestCase):
     @staticmethod
     def BROWSER_ARGV(profile):
         return ["firefox-esr", "--no-remote", "--profile", profile, PAGE]
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        try:
+            cls.first_line = dict(members_in_order(result_line(
+                run_tapdeck(cls.desk, "smart-locate", 300, 600, "web fixture"))))
+        except BaseException:
+            cls.desk.stop()
+            raise
+
+    def test_the_run_that_turns_the_switch_on_waits_for_the_document(self):
+        """Firefox joins the bus at once but builds its document later."""
+        self.assertEqual(dict(self.first_line["hit"] or {}).get("role"), "AXWebArea",
+                         self.first_line)
 
 
 if __name__ == "__main__":
