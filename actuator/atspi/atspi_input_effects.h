@@ -8,6 +8,7 @@
 
 #include <dbus/dbus.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -28,7 +29,7 @@ class InputEffectsWatch {
  public:
   // Starts watching `bus_name`'s object events on `bus`: asks the registry
   // to have applications send them (toolkits send only the kinds someone
-  // listens to) and the bus to route them here. False when that failed.
+  // listens to) and the bus to route them here. Null when that failed.
   static std::unique_ptr<InputEffectsWatch> start(DBusConnection* bus, std::string bus_name,
                                                   int timeout_ms);
   InputEffectsWatch(const InputEffectsWatch&) = delete;
