@@ -61,6 +61,9 @@ class AtspiApp {
   const std::string& bus_name() const { return bus_name_; }
   std::uint32_t pid() const { return pid_; }
   bool responsive() const { return responsive_; }
+  // Asks again after a timeout: an application building its tree right
+  // after the accessibility switch came on answers late for a moment.
+  void forgive_timeouts() { responsive_ = true; }
   void set_timeout_ms(int timeout_ms) { timeout_ms_ = timeout_ms; }
   int timeout_ms() const { return timeout_ms_; }
 

@@ -70,6 +70,14 @@ class AtspiDesktop {
   NodeData* frame_for_client(AtspiApp& app, const ClientWindow& client);
   WindowMapping mapping_for_client(AtspiApp& app, NodeData& window, const ClientWindow& client);
   NodeData* descend(AtspiApp& app, NodeData& frame, std::int32_t x, std::int32_t y);
+  // The window of `client` and the element at a root point in it; nothing
+  // when the window is not found.
+  struct WindowHit {
+    NodeData* frame = nullptr;
+    NodeData* hit = nullptr;
+  };
+  WindowHit hit_in_client(AtspiApp& app, const ClientWindow& client, std::int32_t x,
+                          std::int32_t y);
   // The same from a root point of the X window `client` shows `frame` in.
   NodeData* descend_from_client(AtspiApp& app, NodeData& frame, const ClientWindow& client,
                                 std::int32_t x, std::int32_t y);

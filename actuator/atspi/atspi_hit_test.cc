@@ -157,24 +157,26 @@ NodeRef AtspiDesktop::element_at(double x, double y) {
   if (!client) return {};
   AtspiApp* app = app_for_client(*client);
   if (app == nullptr) return {};
-  app->begin_epoch();
-  NodeData* frame = frame_for_client(*app, *client);
+  WindowHit found = hit_in_client(*app, *client, *px, *py);
   // Right after the switch was turned on an application may have joined
-  // without its windows yet (Firefox): ask again until the moment is over.
-  while (frame == nullptr && wait_for_new_applications()) {
-    app->begin_epoch();
-    frame = frame_for_client(*app, *client);
+  // without its windows, or with them still empty, and answer late while it
+  // builds them (Firefox): ask again until the moment is over.
+  while ((found.hit == nullptr || looks_unfilled(*app, *found.hit, *found.frame)) &&
+         wait_for_new_applications()) {
+    app->forgive_timeouts();
+    found = hit_in_client(*app, *client, *px, *py);
   }
+  if (found.hit == nullptr) return {};
+  recent_hits_.push_back(NodeRef{app, found.hit});
+  return NodeRef{app, found.hit};
+}
+
+AtspiDesktop::WindowHit AtspiDesktop::hit_in_client(AtspiApp& app, const ClientWindow& client,
+                                                    std::int32_t x, std::int32_t y) {
+  app.begin_epoch();
+  NodeData* frame = frame_for_client(app, client);
   if (frame == nullptr) return {};
-  NodeData* hit = descend_from_client(*app, *frame, *client, *px, *py);
-  while (looks_unfilled(*app, *hit, *frame) && wait_for_new_applications()) {
-    app->begin_epoch();
-    frame = frame_for_client(*app, *client);
-    if (frame == nullptr) return {};
-    hit = descend_from_client(*app, *frame, *client, *px, *py);
-  }
-  recent_hits_.push_back(NodeRef{app, hit});
-  return NodeRef{app, hit};
+  return WindowHit{frame, descend_from_client(app, *frame, client, x, y)};
 }
 
 NodeData* AtspiDesktop::descend_from_client(AtspiApp& app, NodeData& frame,
