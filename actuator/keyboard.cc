@@ -64,11 +64,23 @@ int post_key_pair(ActuatorPlatform& platform, std::uint16_t key_code, const std:
   return events.post_event(up.get()) ? 0 : 1;
 }
 
+void write_keyboard_result_with(ActuatorPlatform& platform, ElementRef system_wide,
+                                const char* action, const char* method) {
+  std::string line;
+  write_keyboard_line(platform.accessibility(), system_wide, action, method, line);
+  platform.write_output(line);
+}
+
+// The service is asked before the key, so that it can watch the application's answer.
 int post_key_and_report(ActuatorPlatform& platform, std::uint16_t key_code,
                         const std::uint64_t* flags, const char* action, const char* method) {
+  AccessibilityService& ax = platform.accessibility();
+  OwnedElement system_wide(ax, ax.create_system_wide_element());
+  if (system_wide) ax.watch_input_effects(system_wide.get());
   if (post_key_pair(platform, key_code, flags) != 0) return 1;
   platform.sleep_microseconds(kPauseBeforeFocusReportUs);
-  write_keyboard_result(platform, action, method);
+  if (system_wide) ax.wait_for_input_effects(system_wide.get());
+  write_keyboard_result_with(platform, system_wide.get(), action, method);
   return 0;
 }
 
@@ -119,9 +131,7 @@ int run_shortcut(ActuatorPlatform& platform, const char* keys) {
 void write_keyboard_result(ActuatorPlatform& platform, const char* action, const char* method) {
   AccessibilityService& ax = platform.accessibility();
   OwnedElement system_wide(ax, ax.create_system_wide_element());
-  std::string line;
-  write_keyboard_line(ax, system_wide.get(), action, method, line);
-  platform.write_output(line);
+  write_keyboard_result_with(platform, system_wide.get(), action, method);
 }
 
 }  // namespace tapdeck

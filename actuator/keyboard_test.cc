@@ -135,6 +135,35 @@ TEST_F(KeyboardTest, FailedEventCreationPostsNothingAndWritesNothing) {
   }
 }
 
+// Each request costs virtual time, so the posted events' times show what came first.
+TEST_F(KeyboardTest, TheServiceWatchesBeforeTheKeyAndWaitsAfterItsPauseBeforeTheFocusIsRead) {
+  const std::vector<std::vector<const char*>> commands = {{"key", "ENTER"}, {"shortcut", "CTRL+Z"}};
+  for (const auto& command : commands) {
+    SimActuatorPlatform local;
+    local.sim_accessibility.request_cost_us = 1000;
+    std::vector<const char*> argv = {"tapdeck"};
+    argv.insert(argv.end(), command.begin(), command.end());
+    argv.push_back(nullptr);
+    EXPECT_EQ(run_tapdeck(static_cast<int>(argv.size()) - 1, argv.data(), local), 0);
+    const Events events = posted_on(local);
+    ASSERT_EQ(events.size(), 2u) << command[0];
+    EXPECT_TRUE(events[0].starts_with("1000 key")) << events[0];
+    EXPECT_EQ(local.sim_accessibility.requests_on(SimDesktop::kSystemWide),
+              (std::vector<std::string>{"watch-input-effects", "wait-for-input-effects",
+                                        std::string(kAXFocusedUIElement)}))
+        << command[0];
+    EXPECT_EQ(local.live_references(), 0);
+  }
+}
+
+TEST_F(KeyboardTest, NothingIsAwaitedWhenTheKeyCannotBePosted) {
+  sim.sim_events.fail_creation_at = 1;
+  EXPECT_EQ(run({"key", "TAB"}), 1);
+  EXPECT_EQ(sim.sim_accessibility.requests_on(SimDesktop::kSystemWide),
+            (std::vector<std::string>{"watch-input-effects"}));
+  EXPECT_EQ(sim.live_references(), 0);
+}
+
 TEST_F(KeyboardTest, FocusedMemberIsNullWhenTheServiceOrTheFocusIsMissing) {
   focus_field();
   sim.sim_accessibility.fail_system_wide = true;

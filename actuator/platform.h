@@ -156,6 +156,12 @@ struct AccessibilityService {
   // and frame.
   virtual void prefetch_tree(ElementRef root) { (void)root; }
   virtual void prefetch_element(ElementRef element) { (void)element; }
+
+  // Keys are about to be posted to the application with the focus, and then have been: a
+  // service may watch how that application answers them and wait, bounded, until the
+  // focus read next shows their effect (some toolkits act on a key a moment later).
+  virtual void watch_input_effects(ElementRef system_wide) { (void)system_wide; }
+  virtual void wait_for_input_effects(ElementRef system_wide) { (void)system_wide; }
 };
 
 // Everything tapdeck needs from the machine.

@@ -285,6 +285,14 @@ void AtspiAccessibility::prefetch_element(ElementRef element) {
   if (queued != nullptr && queued->node) queued->node.app->prefetch(*queued->node.node);
 }
 
+void AtspiAccessibility::watch_input_effects(ElementRef) {
+  if (desktop_) desktop_->watch_input_effects();
+}
+
+void AtspiAccessibility::wait_for_input_effects(ElementRef) {
+  if (desktop_) desktop_->wait_for_input_effects();
+}
+
 bool AtspiAccessibility::point_value(ValueRef value, Point* point) {
   if (value_kind(value) != ValueKind::point) return false;
   *point = reinterpret_cast<const Value*>(value)->point;

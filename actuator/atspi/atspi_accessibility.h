@@ -45,6 +45,8 @@ class AtspiAccessibility : public AccessibilityService {
   void release_value(ValueRef value) override;
   void prefetch_tree(ElementRef root) override;
   void prefetch_element(ElementRef element) override;
+  void watch_input_effects(ElementRef system_wide) override;
+  void wait_for_input_effects(ElementRef system_wide) override;
 
   // Handles given out and not yet released (tests check that none is left).
   std::size_t live_elements() const { return live_elements_; }

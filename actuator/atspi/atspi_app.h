@@ -61,6 +61,9 @@ class AtspiApp {
   const std::string& bus_name() const { return bus_name_; }
   std::uint32_t pid() const { return pid_; }
   bool responsive() const { return responsive_; }
+  // Asks again after a timeout: an application building its tree right
+  // after the accessibility switch came on answers late for a moment.
+  void forgive_timeouts() { responsive_ = true; }
   void set_timeout_ms(int timeout_ms) { timeout_ms_ = timeout_ms; }
   int timeout_ms() const { return timeout_ms_; }
 
@@ -84,6 +87,9 @@ class AtspiApp {
   // 3000 buttons) but finds the child at a point in one pass, and has no
   // bulk cache (its GetItems answers an empty list of another layout).
   bool lists_children_slowly() const { return qt_; }
+  // Qt runs a button's keyboard shortcut as an animated click, a moment
+  // after the key.
+  bool acts_on_keys_later() const { return qt_; }
   // How long a request for a list of children may take.
   int children_timeout_ms() const { return qt_ ? bulk_timeout_ms() : timeout_ms_; }
 

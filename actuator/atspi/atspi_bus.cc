@@ -31,7 +31,10 @@ PrivateConnection open_session_bus(int timeout_ms) {
 // Toolkits that publish their trees only when asked to (Chromium, Firefox)
 // look at IsEnabled. ScreenReaderEnabled stays as it is: it tells
 // applications that a screen reader speaks, which changes how some behave.
-// True when the switch was off and is on now.
+// True when the switch was off and is on now. The bus launcher can take
+// longer than the messaging timeout to answer the change (100-350 ms on a
+// busy machine: it stores the setting too), and makes it all the same: only
+// an error reply means the switch stays off.
 bool switch_accessibility_on(DBusConnection* session, int timeout_ms) {
   const ObjectRef status{kA11yBusName, kA11yBusPath};
   bool timed_out = false;
@@ -41,7 +44,8 @@ bool switch_accessibility_on(DBusConnection* session, int timeout_ms) {
   if (read_bool_property(reply.get()) != false) return false;
   Message set = new_bool_property_set(status, kStatusInterface, "IsEnabled", true);
   if (!set) return false;
-  return is_method_return(call(session, set.get(), timeout_ms, &timed_out));
+  Message reply_to_set = call(session, set.get(), timeout_ms, &timed_out);
+  return is_method_return(reply_to_set) || timed_out;
 }
 
 // Asks the session bus's org.a11y.Bus service where the accessibility bus is.

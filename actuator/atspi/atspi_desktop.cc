@@ -18,9 +18,12 @@ constexpr const char* kBusPath = "/org/freedesktop/DBus";
 // parent chain that loops.
 constexpr int kMaxAncestors = 256;
 // After the accessibility switch was turned on, how long applications that
-// were already running get to join the bus (Firefox: 0.2-0.7 s; GTK and Qt 5
-// are there before; a running Chromium never joins), and how often we look.
-constexpr double kPublishWaitMs = 1500;
+// were already running get to join the bus and fill their windows (Firefox:
+// joins after 0.2-0.7 s on a quiet machine, 2.6-3.1 s at a load of 16 on two
+// cores, its document 0.2-1.7 s later; GTK and Qt 5 are there before; a
+// running Chromium never joins), and how often we look. Spent only in the
+// run that turned the switch on, and only on a window still missing.
+constexpr double kPublishWaitMs = 5000;
 constexpr int kPublishPollMs = 50;
 
 std::vector<std::string> unique_names(DBusConnection* bus, int timeout_ms) {

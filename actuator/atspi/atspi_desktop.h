@@ -14,6 +14,7 @@
 
 #include "atspi/atspi_app.h"
 #include "atspi/atspi_dbus.h"
+#include "atspi/atspi_input_effects.h"
 #include "atspi/atspi_window_mapping.h"
 #include "atspi/desktop_windows.h"
 
@@ -45,6 +46,11 @@ class AtspiDesktop {
   // The element holding the keyboard focus in the active window.
   NodeRef focused_element();
 
+  // Before keys are posted: watches the application with the focus when its
+  // toolkit acts on keys later. After: waits, bounded, for its answer.
+  void watch_input_effects();
+  void wait_for_input_effects();
+
   // The window (a child of the application) that holds `node`; nothing for
   // the application itself.
   std::optional<std::string> top_level_of(AtspiApp& app, NodeData& node);
@@ -66,6 +72,17 @@ class AtspiDesktop {
   std::optional<FrameExtents> own_shadow_margins(AtspiApp& app, NodeData& window,
                                                  const Extents& frame, const ClientWindow& client);
   NodeData* descend(AtspiApp& app, NodeData& frame, std::int32_t x, std::int32_t y);
+  // The window of `client` and the element at a root point in it; nothing
+  // when the window is not found.
+  struct WindowHit {
+    NodeData* frame = nullptr;
+    NodeData* hit = nullptr;
+  };
+  WindowHit hit_in_client(AtspiApp& app, const ClientWindow& client, std::int32_t x,
+                          std::int32_t y);
+  // The same from a root point of the X window `client` shows `frame` in.
+  NodeData* descend_from_client(AtspiApp& app, NodeData& frame, const ClientWindow& client,
+                                std::int32_t x, std::int32_t y);
   NodeData* focused_in(AtspiApp& app, NodeData& window);
   NodeData* focused_candidate(AtspiApp& app, NodeData& window);
   NodeData* focused_by_walk(AtspiApp& app, NodeData& window);
@@ -84,6 +101,7 @@ class AtspiDesktop {
   // Elements found by hit tests in this run, and their ancestors: after a
   // click the focus is usually there.
   std::vector<NodeRef> recent_hits_;
+  std::unique_ptr<InputEffectsWatch> input_watch_;
 };
 
 }  // namespace tapdeck::atspi

@@ -24,7 +24,27 @@ constexpr double kFocusWalkMs = 600;
 // candidates are asked.
 constexpr std::size_t kMaxObjectsForFullFocusQuery = 1000;
 
+// Qt's animated click comes 100 ms after the key; a busy machine adds as much again.
+constexpr double kInputEffectsWaitMs = 300;
+
 }  // namespace
+
+// Only an application already on the bus is watched: the key is not held
+// back for one that may still be joining (Qt joins when it starts).
+void AtspiDesktop::watch_input_effects() {
+  input_watch_.reset();
+  const std::optional<ClientWindow> client = x11_ ? x11_->active_client() : std::nullopt;
+  if (!client || client->pid == 0) return;
+  AtspiApp* app = known_app_for_pid(client->pid);
+  if (app == nullptr || !app->acts_on_keys_later()) return;
+  input_watch_ = InputEffectsWatch::start(bus_.get(), app->bus_name(), timeout_ms_);
+}
+
+void AtspiDesktop::wait_for_input_effects() {
+  if (!input_watch_) return;
+  input_watch_->wait(monotonic_ms() + kInputEffectsWaitMs);
+  input_watch_.reset();
+}
 
 NodeRef AtspiDesktop::focused_application() {
   if (!x11_) return {};

@@ -57,7 +57,8 @@ NodeData* scan_children_at(AtspiApp& app, const std::vector<std::string>& childr
 // The toolkit's own answer: the child of `node` at the point, or `node`
 // itself when none is.
 NodeData* toolkit_child_at(AtspiApp& app, NodeData& node, std::int32_t x, std::int32_t y) {
-  Message reply = app.call(new_accessible_at_point_call(app.ref_of(node), x, y, kCoordScreen));
+  const std::uint32_t coords = app.extents_window_relative() ? kCoordWindow : kCoordScreen;
+  Message reply = app.call(new_accessible_at_point_call(app.ref_of(node), x, y, coords));
   const std::optional<ObjectRef> hit = read_object_reply(reply.get());
   const std::string path = hit ? app.path_in_app(*hit) : "";
   if (path.empty() || path == node.path) return &node;
@@ -67,7 +68,7 @@ NodeData* toolkit_child_at(AtspiApp& app, NodeData& node, std::int32_t x, std::i
 
 // The child of `node` at the point, or `node` itself when none is. GTK 4's
 // own hit test answers only with elements it has already created (and often
-// with nothing), so there the scan is always done here; Qt's own hit test is
+// with nothing), so there the scan is done here first; Qt's own hit test is
 // always used, as it costs Qt far less than a list of the children.
 NodeData* child_at(AtspiApp& app, NodeData& node, std::int32_t x, std::int32_t y) {
   if (!app.lists_children_slowly()) {
@@ -75,8 +76,10 @@ NodeData* child_at(AtspiApp& app, NodeData& node, std::int32_t x, std::int32_t y
     const std::vector<std::string>* children = read_children(app, node);
     if (children == nullptr || children->empty()) return &node;
     if (app.window_relative() || children->size() > kMaxChildrenForToolkitHitTest) {
-      NodeData* found = scan_children_at(app, *children, x, y);
-      return found != nullptr ? found : &node;
+      if (NodeData* found = scan_children_at(app, *children, x, y)) return found;
+      // GTK 4's extents are content boxes: a point in a widget's padding is
+      // in none of them, but GTK's own pick counts the padding.
+      return app.window_relative() ? toolkit_child_at(app, node, x, y) : &node;
     }
   }
   NodeData* hit = toolkit_child_at(app, node, x, y);
@@ -86,6 +89,27 @@ NodeData* child_at(AtspiApp& app, NodeData& node, std::int32_t x, std::int32_t y
   const std::vector<std::string>* children = read_children(app, node);
   NodeData* found = children != nullptr ? scan_children_at(app, *children, x, y) : nullptr;
   return found != nullptr ? found : &node;
+}
+
+// A window still being filled (the run that turned the switch on): the hit
+// stops at the window itself or at a container with nothing in it yet
+// (Firefox shows its browser's frame first and puts the document in later).
+bool looks_unfilled(AtspiApp& app, NodeData& hit, const NodeData& frame) {
+  if (&hit == &frame) return true;
+  switch (read_role(app, hit).value_or(ATSPI_ROLE_INVALID)) {
+    case ATSPI_ROLE_PANEL:
+    case ATSPI_ROLE_FILLER:
+    case ATSPI_ROLE_SECTION:
+    case ATSPI_ROLE_GROUPING:
+    case ATSPI_ROLE_INTERNAL_FRAME:
+    case ATSPI_ROLE_SCROLL_PANE:
+    case ATSPI_ROLE_VIEWPORT: {
+      const std::vector<std::string>* children = read_children(app, hit);
+      return children != nullptr && children->empty();
+    }
+    default:
+      return false;
+  }
 }
 
 }  // namespace
@@ -133,21 +157,34 @@ NodeRef AtspiDesktop::element_at(double x, double y) {
   if (!client) return {};
   AtspiApp* app = app_for_client(*client);
   if (app == nullptr) return {};
-  app->begin_epoch();
-  NodeData* frame = frame_for_client(*app, *client);
+  WindowHit found = hit_in_client(*app, *client, *px, *py);
   // Right after the switch was turned on an application may have joined
-  // without its windows yet (Firefox): ask again until the moment is over.
-  while (frame == nullptr && wait_for_new_applications()) {
-    app->begin_epoch();
-    frame = frame_for_client(*app, *client);
+  // without its windows, or with them still empty, and answer late while it
+  // builds them (Firefox): ask again until the moment is over.
+  while ((found.hit == nullptr || looks_unfilled(*app, *found.hit, *found.frame)) &&
+         wait_for_new_applications()) {
+    app->forgive_timeouts();
+    found = hit_in_client(*app, *client, *px, *py);
   }
+  if (found.hit == nullptr) return {};
+  recent_hits_.push_back(NodeRef{app, found.hit});
+  return NodeRef{app, found.hit};
+}
+
+AtspiDesktop::WindowHit AtspiDesktop::hit_in_client(AtspiApp& app, const ClientWindow& client,
+                                                    std::int32_t x, std::int32_t y) {
+  app.begin_epoch();
+  NodeData* frame = frame_for_client(app, client);
   if (frame == nullptr) return {};
-  const WindowMapping mapping = mapping_for_client(*app, *frame, *client);
-  NodeData* hit =
-      descend(*app, *frame, static_cast<std::int32_t>(std::floor(mapping.reported_x(*px))),
-              static_cast<std::int32_t>(std::floor(mapping.reported_y(*py))));
-  recent_hits_.push_back(NodeRef{app, hit});
-  return NodeRef{app, hit};
+  return WindowHit{frame, descend_from_client(app, *frame, client, x, y)};
+}
+
+NodeData* AtspiDesktop::descend_from_client(AtspiApp& app, NodeData& frame,
+                                            const ClientWindow& client, std::int32_t x,
+                                            std::int32_t y) {
+  const WindowMapping mapping = mapping_for_client(app, frame, client);
+  return descend(app, frame, static_cast<std::int32_t>(std::floor(mapping.reported_x(x))),
+                 static_cast<std::int32_t>(std::floor(mapping.reported_y(y))));
 }
 
 }  // namespace tapdeck::atspi

@@ -29,6 +29,14 @@ ElementRef SimAccessibilityService::create_system_wide_element() {
   return new_element_ref(SimDesktop::kSystemWide);
 }
 
+void SimAccessibilityService::watch_input_effects(ElementRef system_wide) {
+  record(checked_element(system_wide), "watch-input-effects");
+}
+
+void SimAccessibilityService::wait_for_input_effects(ElementRef system_wide) {
+  record(checked_element(system_wide), "wait-for-input-effects");
+}
+
 void SimAccessibilityService::set_messaging_timeout(ElementRef, float seconds) {
   messaging_timeouts.push_back(seconds);
 }

@@ -64,6 +64,9 @@ class SimAccessibilityService : public AccessibilityService {
   ElementRef retain_element(ElementRef element) override;
   void release_element(ElementRef element) override;
   void release_value(ValueRef value) override;
+  // Recorded as requests on the system-wide element.
+  void watch_input_effects(ElementRef system_wide) override;
+  void wait_for_input_effects(ElementRef system_wide) override;
 
  private:
   ElementRef new_element_ref(int element);

@@ -8,7 +8,8 @@ import importlib.util
 import time
 import unittest
 
-from tapdeck_run import AppOnDesktop, centre_of, members_in_order, result_line, run_tapdeck
+from tapdeck_run import (AppOnDesktop, Desktop, FixtureApp, centre_of, members_in_order,
+                         result_line, run_tapdeck)
 
 SWITCH_OFF = {"accessibility_switch": False}
 
@@ -88,6 +89,18 @@ class Gtk4ClientSideDecorationTests(ToolkitChecks, unittest.TestCase):
     START = "entry"
     EXACT = False
 
+    def test_a_point_in_a_buttons_padding_hits_the_button(self):
+        """GTK 4 reports content boxes: the button's padding is outside its
+        extents and its label's, yet a click there presses the button."""
+        box = self.app.geometry()["widgets"]["ok"]
+        inside = {"left edge": (box["x"] + 2, box["y"] + box["height"] / 2),
+                  "top edge": (box["x"] + box["width"] / 2, box["y"] + 2),
+                  "bottom right corner": (box["x"] + box["width"] - 3,
+                                          box["y"] + box["height"] - 3)}
+        for where, (x, y) in inside.items():
+            line = self.smart("smart-locate", x, y, "nothing like it")
+            self.assertEqual(line["hit"], {"role": "AXButton", "label": "OK"}, where)
+
 
 class Gtk3DialogTests(ToolkitChecks, unittest.TestCase):
     """The dialog's X title differs from its accessible name ("Question"),
@@ -118,6 +131,22 @@ class Qt5Tests(ToolkitChecks, unittest.TestCase):
 
 
 
+class Qt5KeypadTests(AppOnDesktop, unittest.TestCase):
+    """Qt runs a button's keyboard shortcut as an animated click 100 ms after
+    the key (kcalc's keypad): the focused member must show the display
+    after the click, not before it."""
+
+    TOOLKIT = "qt5"
+    APP_ARGS = ("--keypad",)
+
+    def test_focused_shows_the_text_of_each_key_just_typed(self):
+        shown = ""
+        for digit in "12312":
+            shown += digit
+            line = dict(members_in_order(result_line(run_tapdeck(self.desk, "key", digit))))
+            self.assertEqual(dict(line["focused"])["label"], shown, line)
+
+
 @unittest.skipUnless(importlib.util.find_spec("PyQt6"), "PyQt6 is not installed")
 class Qt6Tests(ToolkitChecks, unittest.TestCase):
     TOOLKIT = "qt6"
@@ -126,6 +155,80 @@ class Qt6Tests(ToolkitChecks, unittest.TestCase):
 class Qt5ScaledTests(ToolkitChecks, unittest.TestCase):
     TOOLKIT = "qt5"
     APP_ENV = {"QT_SCALE_FACTOR": "2"}
+
+
+class SecondMonitorChecks(ToolkitChecks):
+    """Two monitors side by side on one 2560x1024 X screen (RandR monitors,
+    set before the application starts, so that toolkits see two screens);
+    the fixture window is moved onto the right one, whose root coordinates
+    start at x 1280."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.desk = Desktop(**SWITCH_OFF, screen="2560x1024x24")
+        cls.desk.start()
+        try:
+            for name, geometry in (("left", "1280/338x270/270+0+0"),
+                                   ("right", "1280/338x270/270+1280+0")):
+                cls.desk.run(["xrandr", "--setmonitor", name, geometry, "none"], check=True,
+                             capture_output=True)
+            cls.app = FixtureApp(cls.desk, cls.TOOLKIT, args=cls.APP_ARGS, env=cls.APP_ENV)
+            window = cls.desk.run(["xdotool", "search", "--sync", "--pid", str(cls.app.proc.pid)],
+                                  capture_output=True, text=True, check=True).stdout.split()[-1]
+            cls.desk.run(["xdotool", "windowmove", "--sync", window, "1500", "300"], check=True,
+                         capture_output=True)
+            cls.wait_until_moved()
+        except BaseException:
+            cls.desk.stop()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.app.close()
+        cls.desk.stop()
+
+    @classmethod
+    def wait_until_moved(cls):
+        """The toolkit learns of the move a moment after X has made it."""
+        deadline = time.monotonic() + 5
+        while cls.app.geometry()["window"]["x"] < 1280:
+            if time.monotonic() > deadline:
+                raise AssertionError(f"the window did not move: {cls.app.geometry()}")
+            time.sleep(0.1)
+
+
+class SecondMonitorGtk3Tests(SecondMonitorChecks, unittest.TestCase):
+    TOOLKIT = "gtk3"
+    TARGET = "ok"
+    WIDGET = "ok"
+    START = "entry"
+
+
+class SecondMonitorGtk4Tests(SecondMonitorChecks, unittest.TestCase):
+    TOOLKIT = "gtk4"
+    TARGET = "ok"
+    WIDGET = "ok"
+    START = "entry"
+    EXACT = False
+
+
+class SecondMonitorQt5Tests(SecondMonitorChecks, unittest.TestCase):
+    TOOLKIT = "qt5"
+
+
+class SecondMonitorQt5ScaledTests(SecondMonitorChecks, unittest.TestCase):
+    """Qt keeps each screen's origin in device pixels and scales from there."""
+
+    TOOLKIT = "qt5"
+    APP_ENV = {"QT_SCALE_FACTOR": "2"}
+
+
+class SecondMonitorGtk3ScaledTests(SecondMonitorChecks, unittest.TestCase):
+    TOOLKIT = "gtk3"
+    APP_ENV = {"GDK_SCALE": "2"}
+    TARGET = "ok"
+    WIDGET = "ok"
+    START = "entry"
 
 
 if __name__ == "__main__":

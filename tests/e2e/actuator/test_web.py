@@ -36,23 +36,28 @@ def wait_for_title(desk, prefix, timeout):
     return False
 
 
-@unittest.skipUnless(shutil.which("chromium"), "chromium is not installed")
-class ChromiumTests(unittest.TestCase):
+class WebPageChecks:
+    """Mixed into one TestCase per browser: BROWSER_ARGV(profile) starts the
+    browser on the page inside a desktop made with DESKTOP_OPTIONS;
+    START_TIMEOUT bounds the wait for its window."""
+
+    DESKTOP_OPTIONS = {}
+    START_TIMEOUT = 60
+    BROWSER_ENV = None
+
     @classmethod
     def setUpClass(cls):
-        cls.desk = Desktop()
+        cls.desk = Desktop(**cls.DESKTOP_OPTIONS)
         cls.desk.start()
         try:
-            profile = os.path.join(cls.desk.tmp, "chromium")
-            # Chromium builds the tree of web content only when told to: the
-            # accessibility switch alone leaves it out.
-            cls.desk.spawn(["chromium", "--no-sandbox", f"--user-data-dir={profile}",
-                            "--no-first-run", "--disable-background-networking",
-                            "--disable-component-update", "--disable-sync", "--disable-gpu",
-                            "--force-renderer-accessibility", PAGE],
+            profile = os.path.join(cls.desk.tmp, "profile")
+            os.makedirs(profile)
+            started = time.monotonic()
+            cls.desk.spawn(cls.BROWSER_ARGV(profile), env=cls.BROWSER_ENV,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            if not wait_for_title(cls.desk, "Web fixture", 60):
-                raise AssertionError("chromium did not show the page")
+            if not wait_for_title(cls.desk, "Web fixture", cls.START_TIMEOUT):
+                raise AssertionError(f"the browser did not show the page in "
+                                     f"{time.monotonic() - started:.0f} s")
         except BaseException:
             cls.desk.stop()
             raise
@@ -68,13 +73,22 @@ class ChromiumTests(unittest.TestCase):
                 line[member] = dict(line[member])
         return line
 
+    def locate_document(self):
+        return self.smart("smart-locate", 300, 600, "web fixture")
+
     def viewport_origin(self):
-        """Where the page's (0, 0) is on the root: the frame of the document."""
-        line = {}
-        for _ in range(20):  # the page may still be building its tree
-            line = self.smart("smart-locate", 300, 600, "web fixture")
+        """Where the page's (0, 0) is on the root: the frame of the document,
+        once two runs in a row found it (the browser may still be building
+        its tree, and answers slowly meanwhile)."""
+        line, found = {}, []
+        for _ in range(30):
+            line = self.locate_document()
             if line["matched"] and line["hit"] and line["hit"]["role"] == "AXWebArea":
-                return line["frame"]["x"], line["frame"]["y"]
+                found.append((line["frame"]["x"], line["frame"]["y"]))
+                if len(found) >= 2 and found[-1] == found[-2]:
+                    return found[-1]
+            else:
+                found.clear()
             time.sleep(0.5)
         self.fail(f"no document found: {line}")
 
@@ -88,6 +102,49 @@ class ChromiumTests(unittest.TestCase):
         self.assertIn(line["hit"]["role"], ("AXButton", "AXStaticText"))
         self.assertEqual(line["hit"]["label"], "Send order")
         self.assertTrue(wait_for_title(self.desk, "Clicked", 5), window_titles(self.desk))
+
+
+@unittest.skipUnless(shutil.which("chromium"), "chromium is not installed")
+class ChromiumTests(WebPageChecks, unittest.TestCase):
+    """Chromium reads the accessibility switch once, when it starts: started
+    while the switch is off it never joins the bus (turning the switch on
+    later, registering for events or asking it for its tree does not change
+    that), and even with the switch on it publishes only its top-level
+    windows, empty, unless told to build the tree of web content."""
+
+    @staticmethod
+    def BROWSER_ARGV(profile):
+        return ["chromium", "--no-sandbox", f"--user-data-dir={profile}", "--no-first-run",
+                "--disable-background-networking", "--disable-component-update",
+                "--disable-sync", "--disable-gpu", "--force-renderer-accessibility", PAGE]
+
+
+@unittest.skipUnless(shutil.which("firefox-esr"), "firefox-esr is not installed")
+class FirefoxTests(WebPageChecks, unittest.TestCase):
+    """Firefox started normally on a desktop whose switch is off: it joins
+    the bus when tapdeck turns the switch on."""
+
+    DESKTOP_OPTIONS = {"accessibility_switch": False}
+    START_TIMEOUT = 90
+
+    @staticmethod
+    def BROWSER_ARGV(profile):
+        return ["firefox-esr", "--no-remote", "--profile", profile, PAGE]
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        try:
+            cls.first_line = dict(members_in_order(result_line(
+                run_tapdeck(cls.desk, "smart-locate", 300, 600, "web fixture"))))
+        except BaseException:
+            cls.desk.stop()
+            raise
+
+    def test_the_run_that_turns_the_switch_on_waits_for_the_document(self):
+        """Firefox joins the bus at once but builds its document later."""
+        self.assertEqual(dict(self.first_line["hit"] or {}).get("role"), "AXWebArea",
+                         self.first_line)
 
 
 if __name__ == "__main__":
