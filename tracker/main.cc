@@ -1,14 +1,23 @@
+#include "gnome_shell/gnome_shell_tracker_platform.h"
 #include "paneprobe.h"
 #include "session/tracker_session.h"
 #include "sway/sway_tracker_platform.h"
 #include "x11/linux_tracker_platform.h"
 
 int main(int argc, char* argv[]) {
-  // On any Wayland session but sway, X11 (Xwayland) still shows its own windows.
-  if (paneprobe::detect_tracker_session() == paneprobe::TrackerSession::sway) {
-    paneprobe::SwayTrackerPlatform platform;
-    return paneprobe::run_paneprobe(argc, argv, platform);
+  // On any other Wayland session, X11 (Xwayland) still shows its own windows.
+  switch (paneprobe::detect_tracker_session()) {
+    case paneprobe::TrackerSession::sway: {
+      paneprobe::SwayTrackerPlatform platform;
+      return paneprobe::run_paneprobe(argc, argv, platform);
+    }
+    case paneprobe::TrackerSession::gnome: {
+      paneprobe::GnomeShellTrackerPlatform platform;
+      return paneprobe::run_paneprobe(argc, argv, platform);
+    }
+    default: {
+      paneprobe::LinuxTrackerPlatform platform;
+      return paneprobe::run_paneprobe(argc, argv, platform);
+    }
   }
-  paneprobe::LinuxTrackerPlatform platform;
-  return paneprobe::run_paneprobe(argc, argv, platform);
 }

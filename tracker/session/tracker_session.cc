@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gnome_shell/gnome_shell_tracker_platform.h"
+
 namespace paneprobe {
 namespace {
 
@@ -15,7 +17,8 @@ bool env_set(const char* name) {
 
 TrackerSession classify_tracker_session(const TrackerSessionClues& clues) {
   if (!clues.wayland_display && !clues.wayland_type) return TrackerSession::x11;
-  return clues.sway_socket ? TrackerSession::sway : TrackerSession::other_wayland;
+  if (clues.sway_socket) return TrackerSession::sway;
+  return clues.gnome_shell ? TrackerSession::gnome : TrackerSession::other_wayland;
 }
 
 TrackerSession detect_tracker_session() {
@@ -24,6 +27,8 @@ TrackerSession detect_tracker_session() {
   const char* type = std::getenv("XDG_SESSION_TYPE");
   clues.wayland_type = type != nullptr && std::strcmp(type, "wayland") == 0;
   clues.sway_socket = env_set("SWAYSOCK");
+  const bool wayland = clues.wayland_display || clues.wayland_type;
+  clues.gnome_shell = wayland && !clues.sway_socket && session_bus_has_name("org.gnome.Shell");
   return classify_tracker_session(clues);
 }
 

@@ -32,8 +32,39 @@ EXTENSION_UUID = "desktop-hands@desktop-hands"
 BUS_NAME = "org.desktophands.Windows"
 OBJECT_PATH = "/org/desktophands/Windows"
 HELPER_UUID = "harness-no-overview@desktop-hands"
+HELPER_BUS = "org.desktophands.Harness"
+# Test-only: closes the overview shown at start and lets tests act on windows
+# as a user would (move, resize, minimize, opacity, always on top, close)
+# through org.desktophands.Harness.
 HELPER = """
+const { Gio, GLib } = imports.gi;
 const Main = imports.ui.main;
+const IFACE = `<node><interface name="org.desktophands.Harness">
+  <method name="MoveResize"><arg type="t" direction="in"/><arg type="i" direction="in"/>
+    <arg type="i" direction="in"/><arg type="i" direction="in"/><arg type="i" direction="in"/></method>
+  <method name="Minimize"><arg type="t" direction="in"/></method>
+  <method name="Unminimize"><arg type="t" direction="in"/></method>
+  <method name="SetOpacity"><arg type="t" direction="in"/><arg type="u" direction="in"/></method>
+  <method name="MakeAbove"><arg type="t" direction="in"/></method>
+  <method name="Activate"><arg type="t" direction="in"/></method>
+  <method name="Close"><arg type="t" direction="in"/></method>
+</interface></node>`;
+function windowOf(id) {
+    const found = global.get_window_actors().map(a => a.meta_window)
+        .filter(w => w.get_stable_sequence() === id);
+    if (!found.length)
+        throw new Error('no window ' + id);
+    return found[0];
+}
+const harness = {
+    MoveResize(id, x, y, w, h) { windowOf(id).move_resize_frame(true, x, y, w, h); },
+    Minimize(id) { windowOf(id).minimize(); },
+    Unminimize(id) { windowOf(id).unminimize(); },
+    SetOpacity(id, opacity) { windowOf(id).get_compositor_private().opacity = opacity; },
+    MakeAbove(id) { windowOf(id).make_above(); },
+    Activate(id) { windowOf(id).activate(global.get_current_time()); },
+    Close(id) { windowOf(id).delete(global.get_current_time()); },
+};
 function init() {
     return {
         enable() {
@@ -41,6 +72,10 @@ function init() {
                 Main.layoutManager.connect('startup-complete', () => Main.overview.hide());
             else
                 Main.overview.hide();
+            this._dbus = Gio.DBusExportedObject.wrapJSObject(IFACE, harness);
+            this._dbus.export(Gio.DBus.session, '/org/desktophands/Harness');
+            Gio.bus_own_name_on_connection(Gio.DBus.session, 'org.desktophands.Harness',
+                Gio.BusNameOwnerFlags.NONE, null, null);
         },
         disable() {},
     };
@@ -127,6 +162,16 @@ class GnomeShellDesktop(Desktop):
         if out.returncode != 0:
             raise DesktopError(f"{method} failed: " + out.stderr.strip())
         return out.stdout
+
+    def act(self, method, *args):
+        """One of the test-only window actions (HELPER): MoveResize, Minimize,
+        Unminimize, SetOpacity, MakeAbove, Activate, Close; args as gdbus
+        reads them."""
+        out = self.run(["gdbus", "call", "--session", "--dest", HELPER_BUS, "--object-path",
+                        "/org/desktophands/Harness", "--method", f"{HELPER_BUS}.{method}",
+                        *[str(a) for a in args]], capture_output=True, text=True, timeout=10)
+        if out.returncode != 0:
+            raise DesktopError(f"{method} failed: " + out.stderr.strip())
 
     def windows(self):
         """The extension's windows, top first, as dicts (FIELDS)."""
