@@ -1,6 +1,7 @@
 #include "atspi/atspi_accessibility.h"
 #include "atspi/atspi_x11.h"
 #include "dispatch.h"
+#include "gnome_shell/gnome_shell_windows.h"
 #include "linux/linux_platform.h"
 #include "session/desktop_session.h"
 #include "sway/sway_windows.h"
@@ -28,15 +29,18 @@ tapdeck::ActuatorEvents& events_for(tapdeck::DesktopSession session,
   }
 }
 
-// sway tells where its windows are; elsewhere X11 (Xwayland on Wayland) does.
+// sway and GNOME Shell (through our extension) tell where their windows are;
+// elsewhere X11 (Xwayland on Wayland) does.
 tapdeck::AtspiAccessibility::WindowsOpener windows_for(tapdeck::DesktopSession session) {
-  if (session != tapdeck::DesktopSession::sway) {
-    return [] {
-      return std::unique_ptr<tapdeck::atspi::DesktopWindows>(tapdeck::atspi::X11Windows::open());
-    };
+  using Windows = std::unique_ptr<tapdeck::atspi::DesktopWindows>;
+  switch (session) {
+    case tapdeck::DesktopSession::sway:
+      return [] { return Windows(tapdeck::SwayWindows::open()); };
+    case tapdeck::DesktopSession::gnome:
+      return [] { return Windows(tapdeck::GnomeShellWindows::open()); };
+    default:
+      return [] { return Windows(tapdeck::atspi::X11Windows::open()); };
   }
-  return
-      [] { return std::unique_ptr<tapdeck::atspi::DesktopWindows>(tapdeck::SwayWindows::open()); };
 }
 
 }  // namespace
