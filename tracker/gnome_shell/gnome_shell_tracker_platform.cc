@@ -1,5 +1,7 @@
 #include "gnome_shell/gnome_shell_tracker_platform.h"
 
+#include <poll.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -37,6 +39,17 @@ constexpr const char* kSignalRules[] = {
 
 bool is_window_changed(DBusMessage* message) {
   return dbus_message_is_signal(message, kShellWindowsInterface, "WindowChanged");
+}
+
+// Whether anything waits to be read: a poll of the socket, cheaper than
+// libdbus's own read, which most polls do not need. Messages already queued
+// (signals that came during a call) count too.
+bool bus_has_news(DBusConnection* bus) {
+  if (dbus_connection_get_dispatch_status(bus) == DBUS_DISPATCH_DATA_REMAINS) return true;
+  int fd = -1;
+  if (!dbus_connection_get_unix_fd(bus, &fd)) return true;
+  pollfd watched{fd, POLLIN, 0};
+  return ::poll(&watched, 1, 0) != 0;
 }
 
 }  // namespace
@@ -77,6 +90,7 @@ void GnomeShellTrackerPlatform::note_signal(DBusMessage* message, std::uint32_t 
 
 bool GnomeShellTrackerPlatform::read_changes(std::uint32_t window_id) {
   if (!bus_ && !connect()) return false;
+  if (!bus_has_news(bus_.get())) return true;
   if (!dbus_connection_read_write(bus_.get(), 0)) {
     bus_.reset();
     return false;
