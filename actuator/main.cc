@@ -3,6 +3,7 @@
 #include "dispatch.h"
 #include "gnome_shell/gnome_shell_windows.h"
 #include "linux/linux_platform.h"
+#include "mutter/mutter_actuator_events.h"
 #include "session/desktop_session.h"
 #include "sway/sway_windows.h"
 #include "wlroots/wlroots_actuator_events.h"
@@ -15,13 +16,16 @@ namespace {
 tapdeck::ActuatorEvents& events_for(tapdeck::DesktopSession session,
                                     tapdeck::XTestActuatorEvents& xtest,
                                     tapdeck::XwaylandGuardedEvents& xwayland,
-                                    tapdeck::WlrootsActuatorEvents& wlroots) {
+                                    tapdeck::WlrootsActuatorEvents& wlroots,
+                                    tapdeck::MutterActuatorEvents& mutter) {
   switch (session) {
     case tapdeck::DesktopSession::x11:
       return xtest;
     case tapdeck::DesktopSession::sway:
     case tapdeck::DesktopSession::wlroots:
       return wlroots;
+    case tapdeck::DesktopSession::gnome:
+      return mutter;
     default:
       // XTest reaches only Xwayland windows, and only where they take the
       // events; everywhere else the command fails honestly.
@@ -51,7 +55,8 @@ int main(int argc, char** argv) {
   tapdeck::XTestActuatorEvents xtest;
   tapdeck::XwaylandGuardedEvents xwayland(xtest, tapdeck::read_xwayland_scene);
   tapdeck::WlrootsActuatorEvents wlroots;
-  tapdeck::LinuxActuatorPlatform platform(events_for(session, xtest, xwayland, wlroots),
+  tapdeck::MutterActuatorEvents mutter;
+  tapdeck::LinuxActuatorPlatform platform(events_for(session, xtest, xwayland, wlroots, mutter),
                                           accessibility);
   return tapdeck::run_tapdeck(argc, argv, platform);
 }

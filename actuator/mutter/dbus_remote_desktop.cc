@@ -1,0 +1,196 @@
+#include "mutter/dbus_remote_desktop.h"
+
+#include "mutter/display_config.h"
+
+namespace tapdeck::mutter {
+namespace {
+
+constexpr const char* kRemoteDesktop = "org.gnome.Mutter.RemoteDesktop";
+constexpr const char* kRemoteDesktopSession = "org.gnome.Mutter.RemoteDesktop.Session";
+constexpr const char* kScreenCast = "org.gnome.Mutter.ScreenCast";
+constexpr const char* kScreenCastSession = "org.gnome.Mutter.ScreenCast.Session";
+constexpr const char* kDisplayConfig = "org.gnome.Mutter.DisplayConfig";
+// mutter answers on its main thread, within milliseconds when idle but
+// after the frame it is drawing when busy (hundreds of milliseconds under
+// software rendering on a loaded machine); five seconds mean it is stuck.
+constexpr int kCallTimeoutMs = 5000;
+// Starting a session also starts its PipeWire streams.
+constexpr int kStartTimeoutMs = 10000;
+
+// The object path (or string) that a reply carries first.
+std::optional<std::string> first_path(DBusMessage* reply, int type = DBUS_TYPE_OBJECT_PATH) {
+  const char* path = nullptr;
+  if (reply == nullptr || !dbus_message_get_args(reply, nullptr, type, &path, DBUS_TYPE_INVALID)) {
+    return std::nullopt;
+  }
+  return std::string(path);
+}
+
+// Appends an a{sv} holding at most one string entry.
+void append_options(DBusMessage* call, const char* key, const char* text) {
+  DBusMessageIter iter, dict, entry, variant;
+  dbus_message_iter_init_append(call, &iter);
+  dbus_message_iter_open_container(&iter, DBUS_TYPE_ARRAY, "{sv}", &dict);
+  if (key != nullptr) {
+    dbus_message_iter_open_container(&dict, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
+    dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &key);
+    dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, "s", &variant);
+    dbus_message_iter_append_basic(&variant, DBUS_TYPE_STRING, &text);
+    dbus_message_iter_close_container(&entry, &variant);
+    dbus_message_iter_close_container(&dict, &entry);
+  }
+  dbus_message_iter_close_container(&iter, &dict);
+}
+
+// The string in the variant of a Properties.Get reply.
+std::optional<std::string> variant_string(DBusMessage* reply) {
+  DBusMessageIter iter, variant;
+  const char* text = nullptr;
+  if (reply == nullptr || !dbus_message_iter_init(reply, &iter) ||
+      dbus_message_iter_get_arg_type(&iter) != DBUS_TYPE_VARIANT) {
+    return std::nullopt;
+  }
+  dbus_message_iter_recurse(&iter, &variant);
+  if (dbus_message_iter_get_arg_type(&variant) != DBUS_TYPE_STRING) return std::nullopt;
+  dbus_message_iter_get_basic(&variant, &text);
+  return std::string(text);
+}
+
+}  // namespace
+
+std::unique_ptr<DbusRemoteDesktop> DbusRemoteDesktop::connect() {
+  Connection connection = connect_session_bus();
+  if (!connection) return nullptr;
+  return std::unique_ptr<DbusRemoteDesktop>(new DbusRemoteDesktop(std::move(connection)));
+}
+
+DbusRemoteDesktop::DbusRemoteDesktop(Connection connection) : connection_(std::move(connection)) {}
+
+DbusRemoteDesktop::~DbusRemoteDesktop() {
+  stop_session();
+}
+
+std::optional<std::vector<LogicalMonitor>> DbusRemoteDesktop::read_monitors() {
+  Message call(dbus_message_new_method_call(kDisplayConfig, "/org/gnome/Mutter/DisplayConfig",
+                                            kDisplayConfig, "GetCurrentState"));
+  Message reply = call_and_wait(connection_.get(), call.get(), kCallTimeoutMs);
+  return parse_current_state(reply.get());
+}
+
+std::optional<std::vector<std::string>> DbusRemoteDesktop::start_session(
+    const std::vector<std::string>& connectors) {
+  Message create(dbus_message_new_method_call(kRemoteDesktop, "/org/gnome/Mutter/RemoteDesktop",
+                                              kRemoteDesktop, "CreateSession"));
+  Message created = call_and_wait(connection_.get(), create.get(), kCallTimeoutMs);
+  std::optional<std::string> session = first_path(created.get());
+  if (!session) return std::nullopt;
+  session_path_ = *session;
+  std::optional<std::string> cast = screen_cast_session();
+  std::vector<std::string> streams;
+  for (const std::string& connector : connectors) {
+    std::optional<std::string> stream = cast ? record_monitor(*cast, connector) : std::nullopt;
+    if (!stream) break;
+    streams.push_back(*stream);
+  }
+  Message start = session_call("Start");
+  if (streams.size() != connectors.size() ||
+      !call_and_wait(connection_.get(), start.get(), kStartTimeoutMs)) {
+    stop_session();
+    return std::nullopt;
+  }
+  return streams;
+}
+
+// The ScreenCast session that belongs to the remote desktop session.
+std::optional<std::string> DbusRemoteDesktop::screen_cast_session() {
+  Message get(dbus_message_new_method_call(kRemoteDesktop, session_path_.c_str(),
+                                           "org.freedesktop.DBus.Properties", "Get"));
+  const char* interface = kRemoteDesktopSession;
+  const char* property = "SessionId";
+  dbus_message_append_args(get.get(), DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &property,
+                           DBUS_TYPE_INVALID);
+  Message got = call_and_wait(connection_.get(), get.get(), kCallTimeoutMs);
+  std::optional<std::string> id = variant_string(got.get());
+  if (!id) return std::nullopt;
+  Message create(dbus_message_new_method_call(kScreenCast, "/org/gnome/Mutter/ScreenCast",
+                                              kScreenCast, "CreateSession"));
+  append_options(create.get(), "remote-desktop-session-id", id->c_str());
+  Message created = call_and_wait(connection_.get(), create.get(), kCallTimeoutMs);
+  return first_path(created.get());
+}
+
+std::optional<std::string> DbusRemoteDesktop::record_monitor(const std::string& cast,
+                                                             const std::string& connector) {
+  Message record(
+      dbus_message_new_method_call(kScreenCast, cast.c_str(), kScreenCastSession, "RecordMonitor"));
+  const char* name = connector.c_str();
+  dbus_message_append_args(record.get(), DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID);
+  append_options(record.get(), nullptr, nullptr);
+  Message recorded = call_and_wait(connection_.get(), record.get(), kCallTimeoutMs);
+  return first_path(recorded.get());
+}
+
+Message DbusRemoteDesktop::session_call(const char* method) {
+  return Message(dbus_message_new_method_call(kRemoteDesktop, session_path_.c_str(),
+                                              kRemoteDesktopSession, method));
+}
+
+bool DbusRemoteDesktop::send(Message call) {
+  if (session_path_.empty() || !call) return false;
+  return call_and_wait(connection_.get(), call.get(), kCallTimeoutMs) != nullptr;
+}
+
+bool DbusRemoteDesktop::move_pointer(const std::string& stream, double x, double y) {
+  if (session_path_.empty()) return false;
+  Message call = session_call("NotifyPointerMotionAbsolute");
+  const char* name = stream.c_str();
+  dbus_message_append_args(call.get(), DBUS_TYPE_STRING, &name, DBUS_TYPE_DOUBLE, &x,
+                           DBUS_TYPE_DOUBLE, &y, DBUS_TYPE_INVALID);
+  return send(std::move(call));
+}
+
+bool DbusRemoteDesktop::set_button(std::int32_t evdev_button, bool pressed) {
+  if (session_path_.empty()) return false;
+  Message call = session_call("NotifyPointerButton");
+  dbus_bool_t state = pressed ? TRUE : FALSE;
+  dbus_message_append_args(call.get(), DBUS_TYPE_INT32, &evdev_button, DBUS_TYPE_BOOLEAN, &state,
+                           DBUS_TYPE_INVALID);
+  return send(std::move(call));
+}
+
+bool DbusRemoteDesktop::set_keysym(std::uint32_t keysym, bool pressed) {
+  if (session_path_.empty()) return false;
+  Message call = session_call("NotifyKeyboardKeysym");
+  dbus_bool_t state = pressed ? TRUE : FALSE;
+  dbus_message_append_args(call.get(), DBUS_TYPE_UINT32, &keysym, DBUS_TYPE_BOOLEAN, &state,
+                           DBUS_TYPE_INVALID);
+  return send(std::move(call));
+}
+
+bool DbusRemoteDesktop::set_keycode(std::uint32_t evdev_code, bool pressed) {
+  if (session_path_.empty()) return false;
+  Message call = session_call("NotifyKeyboardKeycode");
+  dbus_bool_t state = pressed ? TRUE : FALSE;
+  dbus_message_append_args(call.get(), DBUS_TYPE_UINT32, &evdev_code, DBUS_TYPE_BOOLEAN, &state,
+                           DBUS_TYPE_INVALID);
+  return send(std::move(call));
+}
+
+bool DbusRemoteDesktop::turn_wheel(std::int32_t steps) {
+  if (session_path_.empty()) return false;
+  Message call = session_call("NotifyPointerAxisDiscrete");
+  std::uint32_t vertical = 0;
+  dbus_message_append_args(call.get(), DBUS_TYPE_UINT32, &vertical, DBUS_TYPE_INT32, &steps,
+                           DBUS_TYPE_INVALID);
+  return send(std::move(call));
+}
+
+// Stopping the remote desktop session stops its ScreenCast session too.
+void DbusRemoteDesktop::stop_session() {
+  if (session_path_.empty()) return;
+  Message call = session_call("Stop");
+  call_and_wait(connection_.get(), call.get(), kCallTimeoutMs);
+  session_path_.clear();
+}
+
+}  // namespace tapdeck::mutter

@@ -1,0 +1,301 @@
+#include <gtest/gtest.h>
+#include <linux/input-event-codes.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "mutter/monitor_layout.h"
+#include "mutter/mutter_actuator_events.h"
+#include "mutter/mutter_input.h"
+#include "mutter/remote_desktop_link.h"
+
+namespace tapdeck::mutter {
+namespace {
+
+// Records every call as a line of text; `refuse` names a call that fails.
+struct FakeLink : RemoteDesktopLink {
+  struct Log {
+    std::vector<std::string> calls;
+    std::string refuse;
+    std::vector<LogicalMonitor> monitors = {{.connector = "Meta-0",
+                                             .width = 1280,
+                                             .height = 1024,
+                                             .stream_width = 1280,
+                                             .stream_height = 1024}};
+  };
+  explicit FakeLink(Log& log) : log(log) {}
+
+  bool record(std::string call) {
+    const bool refused = !log.refuse.empty() && call.starts_with(log.refuse);
+    log.calls.push_back(std::move(call));
+    return !refused;
+  }
+  std::optional<std::vector<LogicalMonitor>> read_monitors() override {
+    if (!record("monitors")) return std::nullopt;
+    return log.monitors;
+  }
+  std::optional<std::vector<std::string>> start_session(
+      const std::vector<std::string>& connectors) override {
+    if (!record("start")) return std::nullopt;
+    std::vector<std::string> streams;
+    for (const std::string& connector : connectors) streams.push_back("stream-" + connector);
+    return streams;
+  }
+  bool move_pointer(const std::string& stream, double x, double y) override {
+    return record("move " + stream + " " + std::to_string(int(x)) + "," + std::to_string(int(y)));
+  }
+  bool set_button(std::int32_t button, bool pressed) override {
+    return record(std::string(pressed ? "press" : "release") + " button " + std::to_string(button));
+  }
+  bool set_keysym(std::uint32_t keysym, bool pressed) override {
+    return record(std::string(pressed ? "press" : "release") + " keysym " + std::to_string(keysym));
+  }
+  bool set_keycode(std::uint32_t code, bool pressed) override {
+    return record(std::string(pressed ? "press" : "release") + " keycode " + std::to_string(code));
+  }
+  bool turn_wheel(std::int32_t steps) override { return record("wheel " + std::to_string(steps)); }
+  void stop_session() override { record("stop"); }
+
+  Log& log;
+};
+
+constexpr std::uint32_t kControlL = 0xffe3, kShiftL = 0xffe1, kKeysymA = 0x61, kKeysymV = 0x76;
+
+std::string keysym(const char* state, std::uint32_t value) {
+  return std::string(state) + " keysym " + std::to_string(value);
+}
+
+TEST(MonitorLayout, LogicalBoxAndStreamSizeFollowScaleTransformAndLayoutMode) {
+  struct Case {
+    DisplayMonitor display;
+    bool logical_layout;
+    LogicalMonitor expected;
+  } cases[] = {
+      {{"A", 0, 0, 1.0, 0, 1280, 1024}, true, {"A", 0, 0, 1280, 1024, 1280, 1024}},
+      {{"B", 1280, 0, 2.0, 0, 2560, 1440}, true, {"B", 1280, 0, 1280, 720, 2560, 1440}},
+      // The physical layout ignores the scale for the box.
+      {{"C", 0, 0, 2.0, 0, 2560, 1440}, false, {"C", 0, 0, 2560, 1440, 2560, 1440}},
+      // Turned by 90 degrees (1) and 270 flipped (7): the sides swap.
+      {{"D", 0, 0, 1.0, 1, 1920, 1080}, true, {"D", 0, 0, 1080, 1920, 1080, 1920}},
+      {{"E", 0, 0, 1.0, 7, 1920, 1080}, false, {"E", 0, 0, 1080, 1920, 1080, 1920}},
+  };
+  for (const Case& c : cases) {
+    LogicalMonitor got = logical_monitor(c.display, c.logical_layout);
+    EXPECT_EQ(got.connector, c.expected.connector);
+    EXPECT_EQ(got.x, c.expected.x) << c.display.connector;
+    EXPECT_EQ(got.y, c.expected.y) << c.display.connector;
+    EXPECT_EQ(got.width, c.expected.width) << c.display.connector;
+    EXPECT_EQ(got.height, c.expected.height) << c.display.connector;
+    EXPECT_EQ(got.stream_width, c.expected.stream_width) << c.display.connector;
+    EXPECT_EQ(got.stream_height, c.expected.stream_height) << c.display.connector;
+  }
+}
+
+// Two monitors side by side, the right one at scale 2 and lower down.
+const std::vector<LogicalMonitor> kTwoMonitors = {
+    {"left", 0, 0, 1280, 1024, 1280, 1024},
+    {"right", 1280, 200, 1280, 720, 2560, 1440},
+};
+
+TEST(MonitorLayout, ChoosesTheMonitorThatContainsThePointElseTheNearest) {
+  struct Case {
+    double x, y;
+    std::size_t monitor;
+  } cases[] = {
+      {0, 0, 0},       {1279.5, 500, 0}, {1280, 500, 1},
+      {2559, 919, 1},  {1500, 100, 1},  // above the right one, nearer to it than to the left
+      {1400, 1000, 1},                  // below the right one, nearer to it
+      {-50, -50, 0},   {3000, 300, 1},   {1200, 1100, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(monitor_for_point(kTwoMonitors, c.x, c.y), c.monitor) << c.x << "," << c.y;
+  }
+  EXPECT_EQ(monitor_for_point({}, 10, 10), std::nullopt);
+}
+
+TEST(MonitorLayout, StreamPointIsRelativeScaledAndKeptInside) {
+  struct Case {
+    std::size_t monitor;
+    double x, y, stream_x, stream_y;
+  } cases[] = {
+      {0, 640, 512, 640, 512}, {1, 1280, 200, 0, 0},    {1, 1920, 560, 1280, 720},
+      {1, 3000, 100, 2559, 0}, {0, -20, 2000, 0, 1023},
+  };
+  for (const Case& c : cases) {
+    StreamPoint point = stream_point(kTwoMonitors[c.monitor], c.x, c.y);
+    EXPECT_EQ(point.x, c.stream_x) << c.x << "," << c.y;
+    EXPECT_EQ(point.y, c.stream_y) << c.x << "," << c.y;
+  }
+}
+
+TEST(MutterKeys, FunctionKeysBeyondTwelveGoByKeyCodeAllOthersByKeysym) {
+  EXPECT_EQ(mutter_key_for_keysym(0xffca), (MutterKey{false, KEY_F13}));
+  EXPECT_EQ(mutter_key_for_keysym(0xffd1), (MutterKey{false, KEY_F20}));
+  EXPECT_EQ(mutter_key_for_keysym(0xffc9), (MutterKey{true, 0xffc9}));  // F12
+  EXPECT_EQ(mutter_key_for_keysym(kKeysymA), (MutterKey{true, kKeysymA}));
+  EXPECT_EQ(mutter_key_for_keysym(kControlL), (MutterKey{true, kControlL}));
+}
+
+class MutterInputTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<MutterInput> make_input() {
+    return std::make_unique<MutterInput>(std::make_unique<FakeLink>(log), [this](unsigned us) {
+      log.calls.push_back("pause " + std::to_string(us));
+    });
+  }
+  FakeLink::Log log;
+};
+
+TEST_F(MutterInputTest, OpensOneSessionOnFirstUseAndStopsItAtTheEnd) {
+  {
+    auto input = make_input();
+    EXPECT_TRUE(log.calls.empty());
+    EXPECT_TRUE(input->move_pointer(10, 20));
+    EXPECT_TRUE(input->set_button(BTN_LEFT, true));
+    EXPECT_TRUE(input->set_button(BTN_LEFT, false));
+  }
+  EXPECT_EQ(log.calls,
+            (std::vector<std::string>{"monitors", "start", "move stream-Meta-0 10,20",
+                                      "press button 272", "release button 272", "stop"}));
+}
+
+TEST_F(MutterInputTest, RefusedSessionIsAnErrorForEveryEventAndNeedsNoStop) {
+  for (const char* refused : {"monitors", "start"}) {
+    log = {};
+    log.refuse = refused;
+    {
+      auto input = make_input();
+      EXPECT_FALSE(input->move_pointer(1, 1));
+      EXPECT_FALSE(input->turn_wheel(1));
+      EXPECT_FALSE(input->press_key({true, kKeysymA}, {}));
+    }
+    EXPECT_EQ(log.calls.back(), refused) << "asked once, nothing after";
+  }
+  log = {};
+  log.monitors.clear();
+  EXPECT_FALSE(make_input()->ready());
+  EXPECT_EQ(log.calls, std::vector<std::string>{"monitors"});
+}
+
+TEST_F(MutterInputTest, ReleasesWhatIsStillHeldBeforeStoppingInReverseOrder) {
+  {
+    auto input = make_input();
+    input->set_button(BTN_LEFT, true);
+    input->press_key({true, kKeysymA}, {{true, kControlL}, {true, kShiftL}});
+    log.calls.clear();
+  }
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"release button 272", keysym("release", kKeysymA),
+                                                 keysym("release", kShiftL),
+                                                 keysym("release", kControlL), "stop"}));
+}
+
+TEST_F(MutterInputTest, ARefusedPressStillReleasesWhatWentDown) {
+  log.refuse = keysym("press", kKeysymA);
+  {
+    auto input = make_input();
+    EXPECT_FALSE(input->press_key({true, kKeysymA}, {{true, kControlL}}));
+    log.refuse.clear();
+    log.calls.clear();
+  }
+  EXPECT_EQ(log.calls, (std::vector<std::string>{keysym("release", kKeysymA),
+                                                 keysym("release", kControlL), "stop"}));
+}
+
+TEST_F(MutterInputTest, ARefusedEventIsReported) {
+  auto input = make_input();
+  log.refuse = "move";
+  EXPECT_FALSE(input->move_pointer(5, 5));
+  log.refuse = "wheel";
+  EXPECT_FALSE(input->turn_wheel(3));
+  log.refuse = "release button";
+  input->set_button(BTN_LEFT, true);
+  EXPECT_FALSE(input->set_button(BTN_LEFT, false));
+}
+
+// The first key of a session follows a silent one and a pause, so that the
+// windows have taken a keyboard that the seat lacked.
+TEST_F(MutterInputTest, FirstKeyOfTheSessionFollowsASilentKeyAndAPause) {
+  auto input = make_input();
+  input->press_key({true, kKeysymA}, {});
+  input->release_key({true, kKeysymA});
+  input->press_key({false, KEY_F13}, {});
+  EXPECT_EQ(log.calls,
+            (std::vector<std::string>{"monitors", "start", "press keycode 0", "release keycode 0",
+                                      "pause 50000", keysym("press", kKeysymA),
+                                      keysym("release", kKeysymA), "press keycode 183"}));
+}
+
+TEST_F(MutterInputTest, PointGoesToTheStreamOfItsMonitor) {
+  log.monitors = kTwoMonitors;
+  auto input = make_input();
+  input->move_pointer(1920, 560);
+  input->move_pointer(100, 100);
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"monitors", "start", "move stream-right 1280,720",
+                                                 "move stream-left 100,100"}));
+}
+
+// Through the ActuatorEvents interface, as tapdeck's logic drives it.
+class MutterEventsTest : public ::testing::Test {
+ protected:
+  FakeLink::Log log;  // outlives the events, which stop their session when they go
+  MutterActuatorEvents events{[this] { return std::make_unique<FakeLink>(log); }};
+
+  bool post(EventRef event) {
+    const bool posted = event != nullptr && events.post_event(event);
+    events.release_event(event);
+    return posted;
+  }
+};
+
+TEST_F(MutterEventsTest, WheelClicksBecomeStepsOfTheOppositeSign) {
+  struct Case {
+    std::int32_t delta;
+    const char* call;  // nullptr: nothing sent
+  } cases[] = {{-300, "wheel 5"}, {120, "wheel -2"}, {29, nullptr}, {-90, "wheel 2"}};
+  ASSERT_TRUE(post(events.create_scroll_event(0)));  // opens the session
+  for (const Case& c : cases) {
+    log.calls.clear();
+    EXPECT_TRUE(post(events.create_scroll_event(c.delta))) << c.delta;
+    if (c.call != nullptr) {
+      EXPECT_EQ(log.calls, std::vector<std::string>{c.call}) << c.delta;
+    } else {
+      EXPECT_TRUE(log.calls.empty()) << c.delta;
+    }
+  }
+}
+
+TEST_F(MutterEventsTest, PasteIsControlVAndLeavesNothingHeld) {
+  EventRef down = events.create_keyboard_event(0x09, true);  // V
+  events.set_event_flags(down, events.paste_flags());
+  EXPECT_TRUE(post(down));
+  EXPECT_TRUE(post(events.create_keyboard_event(0x09, false)));
+  EXPECT_EQ(log.calls,
+            (std::vector<std::string>{"monitors", "start", "press keycode 0", "release keycode 0",
+                                      keysym("press", kControlL), keysym("press", kKeysymV),
+                                      keysym("release", kKeysymV), keysym("release", kControlL)}));
+}
+
+TEST_F(MutterEventsTest, F13GoesByKeyCodeAndAButtonEventMovesFirst) {
+  EXPECT_TRUE(post(events.create_keyboard_event(0x69, true)));  // F13
+  EXPECT_TRUE(post(events.create_mouse_event(MouseEventType::left_mouse_down, 99.6, 20.2)));
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"monitors", "start", "press keycode 0",
+                                                 "release keycode 0", "press keycode 183",
+                                                 "move stream-Meta-0 100,20", "press button 272"}));
+}
+
+TEST_F(MutterEventsTest, NoEventWithoutASessionOrForAnUnknownKeyOrPoint) {
+  log.refuse = "start";
+  EXPECT_EQ(events.create_keyboard_event(0x00, true), nullptr);
+  EXPECT_EQ(events.create_scroll_event(-120), nullptr);
+  EXPECT_EQ(events.create_mouse_event(MouseEventType::mouse_moved, 1, 1), nullptr);
+  MutterActuatorEvents working{[this] { return std::make_unique<FakeLink>(log); }};
+  log.refuse.clear();
+  EXPECT_EQ(working.create_keyboard_event(0xFF, true), nullptr);
+  EXPECT_EQ(working.create_mouse_event(MouseEventType::mouse_moved, std::nan(""), 1), nullptr);
+  MutterActuatorEvents no_bus{[] { return std::unique_ptr<RemoteDesktopLink>(); }};
+  EXPECT_EQ(no_bus.create_scroll_event(60), nullptr);
+}
+
+}  // namespace
+}  // namespace tapdeck::mutter
