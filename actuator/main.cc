@@ -41,7 +41,11 @@ tapdeck::AtspiAccessibility::WindowsOpener windows_for(tapdeck::DesktopSession s
     case tapdeck::DesktopSession::sway:
       return [] { return Windows(tapdeck::SwayWindows::open()); };
     case tapdeck::DesktopSession::gnome:
-      return [] { return Windows(tapdeck::GnomeShellWindows::open()); };
+      // Without our extension, Xwayland still shows its own windows.
+      return [] {
+        Windows shell(tapdeck::GnomeShellWindows::open());
+        return shell ? std::move(shell) : Windows(tapdeck::atspi::X11Windows::open());
+      };
     default:
       return [] { return Windows(tapdeck::atspi::X11Windows::open()); };
   }

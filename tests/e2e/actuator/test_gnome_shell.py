@@ -2,7 +2,8 @@
 request finds a button of a native GTK 3 and GTK 4 window by its text, its
 window-relative AT-SPI extents placed by the window's buffer (GTK 3) or
 frame (GTK 4) as the extension reports them, checked against where the
-widget really is."""
+widget really is; a smart click there reaches it (input through mutter's
+remote desktop session)."""
 
 import json
 import time
@@ -21,7 +22,7 @@ class GnomeShellTests:
 
     @classmethod
     def setUpClass(cls):
-        cls.desk = GnomeShellDesktop(pipewire=False)
+        cls.desk = GnomeShellDesktop()
         cls.desk.start()
         try:
             cls.app = FixtureApp(cls.desk, cls.TOOLKIT, env={"GTK_A11Y": "atspi"})
@@ -59,6 +60,21 @@ class GnomeShellTests:
         self.assertGreaterEqual(frame["y"], ok["y"])
         self.assertLessEqual(frame["x"] + frame["width"], ok["x"] + ok["width"])
         self.assertLessEqual(frame["y"] + frame["height"], ok["y"] + ok["height"])
+
+
+    def test_smart_click_reaches_the_button(self):
+        # Input through mutter's remote desktop session, aimed by the frame.
+        ok = self.app.geometry()["widgets"]["ok"]
+        x, y = self.app.centre("entry")
+        since = self.app.mark()
+        line = self.tapdeck("smart-click", x, y, "OK")
+        self.assertEqual((line["action"], line["method"], line["matched"]),
+                         ("click", "accessibility", True))
+        self.assertEqual((line["x"], line["y"]), (line["frame"]["x"] + line["frame"]["width"] / 2,
+                                                  line["frame"]["y"] + line["frame"]["height"] / 2))
+        self.assertTrue(ok["x"] <= line["x"] <= ok["x"] + ok["width"])
+        self.assertTrue(ok["y"] <= line["y"] <= ok["y"] + ok["height"])
+        self.app.wait_for("clicked", since=since, widget="ok")
 
 
 @unittest.skipIf(UNAVAILABLE, UNAVAILABLE)

@@ -87,7 +87,7 @@ FIELDS = ("id", "pid", "title", "frame", "buffer", "minimized", "showing", "opac
 
 def gnome_shell_available():
     """None when gnome-shell can run here; otherwise why not."""
-    for program in ("gnome-shell", "dbus-daemon", "gdbus"):
+    for program in ("gnome-shell", "dbus-daemon", "gdbus", "pipewire", "wireplumber"):
         if shutil.which(program) is None:
             return f"{program} is not installed"
     return None
@@ -215,9 +215,10 @@ class GnomeShellDesktop(Desktop):
         return address
 
     def _start_pipewire(self):
-        for program in ("pipewire", "wireplumber"):
-            if shutil.which(program):
-                self.spawn([program], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.spawn(["pipewire"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        socket = os.path.join(self.env["XDG_RUNTIME_DIR"], "pipewire-0")
+        _wait_for(lambda: os.path.exists(socket), 10, "pipewire")
+        self.spawn(["wireplumber"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def _start_shell(self):
         log = open(os.path.join(self.tmp, "gnome-shell.log"), "w")
