@@ -1,8 +1,8 @@
 """paneprobe on a headless GNOME Shell with our window extension: a native
 GTK 3 window named by the extension's id followed through a move, a resize,
 minimizing, opacity, the always-on-top layer and its close; an id that names
-no window; the extension turned off and on while paneprobe runs, and a
-start without it."""
+no window; the extension's stacking order and focus; the extension turned
+off and on while paneprobe runs, and a start without it."""
 
 import os
 import subprocess
@@ -95,6 +95,22 @@ class GnomeShellTest(unittest.TestCase):
         lines = self.follow(987654)
         lines.wait_for(self, NOT_FOUND)
         lines.assert_quiet(self, 0.5)
+
+    def test_the_extension_lists_windows_top_first_with_the_focus(self):
+        # What tapdeck's window under a point rests on.
+        first = self.open_window("stacked first")
+        second = self.open_window("stacked second")
+        for raised, other in ((first, second), (second, first)):
+            self.desk.act("Activate", raised["id"])
+            deadline = time.monotonic() + 5
+            while time.monotonic() < deadline:
+                listed = [w for w in self.desk.windows() if w["id"] in (first["id"],
+                                                                        second["id"])]
+                if listed[0]["id"] == raised["id"] and listed[0]["focused"]:
+                    break
+                time.sleep(0.05)
+            self.assertEqual([w["id"] for w in listed], [raised["id"], other["id"]])
+            self.assertEqual([w["focused"] for w in listed], [True, False])
 
     def test_the_extension_turned_off_and_on(self):
         window = self.open_window("tracked while the extension goes")
