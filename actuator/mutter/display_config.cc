@@ -62,9 +62,10 @@ bool is_current_mode(DBusMessageIter* properties) {
 
 // One monitor, ((ssss)a(siiddada{sv})a{sv}): its connector and current mode.
 bool read_monitor(DBusMessageIter* monitor, std::map<std::string, ModeSize>* sizes) {
-  DBusMessageIter spec, modes;
+  DBusMessageIter monitor_id, modes;
   std::string connector;
-  if (!enter(monitor, DBUS_TYPE_STRUCT, &spec) || !take_string(&spec, &connector)) return false;
+  if (!enter(monitor, DBUS_TYPE_STRUCT, &monitor_id) || !take_string(&monitor_id, &connector))
+    return false;
   dbus_message_iter_next(monitor);
   if (!enter(monitor, DBUS_TYPE_ARRAY, &modes)) return false;
   for (; dbus_message_iter_get_arg_type(&modes) == DBUS_TYPE_STRUCT;
@@ -88,16 +89,17 @@ bool read_monitor(DBusMessageIter* monitor, std::map<std::string, ModeSize>* siz
 // One logical monitor, (iiduba(ssss)a{sv}).
 bool read_logical_monitor(DBusMessageIter* logical, DisplayMonitor* monitor) {
   dbus_bool_t primary = FALSE;
-  DBusMessageIter specs, spec;
+  DBusMessageIter monitor_ids, monitor_id;
   if (!take(logical, DBUS_TYPE_INT32, &monitor->x) ||
       !take(logical, DBUS_TYPE_INT32, &monitor->y) ||
       !take(logical, DBUS_TYPE_DOUBLE, &monitor->scale) ||
       !take(logical, DBUS_TYPE_UINT32, &monitor->transform) ||
-      !take(logical, DBUS_TYPE_BOOLEAN, &primary) || !enter(logical, DBUS_TYPE_ARRAY, &specs) ||
-      !enter(&specs, DBUS_TYPE_STRUCT, &spec)) {
+      !take(logical, DBUS_TYPE_BOOLEAN, &primary) ||
+      !enter(logical, DBUS_TYPE_ARRAY, &monitor_ids) ||
+      !enter(&monitor_ids, DBUS_TYPE_STRUCT, &monitor_id)) {
     return false;
   }
-  return take_string(&spec, &monitor->connector);
+  return take_string(&monitor_id, &monitor->connector);
 }
 
 template <typename Read>

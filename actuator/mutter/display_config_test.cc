@@ -52,14 +52,14 @@ class StateBuilder {
     const char* chars = text.c_str();
     dbus_message_iter_append_basic(iter, DBUS_TYPE_STRING, &chars);
   }
-  static void append_spec(DBusMessageIter* iter, const std::string& connector) {
-    DBusMessageIter spec;
-    dbus_message_iter_open_container(iter, DBUS_TYPE_STRUCT, nullptr, &spec);
+  static void append_monitor_id(DBusMessageIter* iter, const std::string& connector) {
+    DBusMessageIter monitor_id;
+    dbus_message_iter_open_container(iter, DBUS_TYPE_STRUCT, nullptr, &monitor_id);
     for (const std::string& text :
          {connector, std::string("Vendor"), std::string("Product"), std::string("0x00")}) {
-      append_string(&spec, text);
+      append_string(&monitor_id, text);
     }
-    dbus_message_iter_close_container(iter, &spec);
+    dbus_message_iter_close_container(iter, &monitor_id);
   }
   // An a{sv} with one entry `key` of type u, or b when `flag` is given.
   static void append_dict(DBusMessageIter* iter, const char* key,
@@ -84,7 +84,7 @@ class StateBuilder {
   static void append_monitor(DBusMessageIter* array, const Monitor& monitor) {
     DBusMessageIter item, modes, mode, scales;
     dbus_message_iter_open_container(array, DBUS_TYPE_STRUCT, nullptr, &item);
-    append_spec(&item, monitor.connector);
+    append_monitor_id(&item, monitor.connector);
     dbus_message_iter_open_container(&item, DBUS_TYPE_ARRAY, "(siiddada{sv})", &modes);
     for (const Mode& m : monitor.modes) {
       dbus_message_iter_open_container(&modes, DBUS_TYPE_STRUCT, nullptr, &mode);
@@ -106,7 +106,7 @@ class StateBuilder {
     dbus_message_iter_close_container(array, &item);
   }
   static void append_logical(DBusMessageIter* array, const Logical& logical) {
-    DBusMessageIter item, specs;
+    DBusMessageIter item, monitor_ids;
     dbus_bool_t primary = TRUE;
     dbus_message_iter_open_container(array, DBUS_TYPE_STRUCT, nullptr, &item);
     dbus_message_iter_append_basic(&item, DBUS_TYPE_INT32, &logical.x);
@@ -114,9 +114,9 @@ class StateBuilder {
     dbus_message_iter_append_basic(&item, DBUS_TYPE_DOUBLE, &logical.scale);
     dbus_message_iter_append_basic(&item, DBUS_TYPE_UINT32, &logical.transform);
     dbus_message_iter_append_basic(&item, DBUS_TYPE_BOOLEAN, &primary);
-    dbus_message_iter_open_container(&item, DBUS_TYPE_ARRAY, "(ssss)", &specs);
-    append_spec(&specs, logical.connector);
-    dbus_message_iter_close_container(&item, &specs);
+    dbus_message_iter_open_container(&item, DBUS_TYPE_ARRAY, "(ssss)", &monitor_ids);
+    append_monitor_id(&monitor_ids, logical.connector);
+    dbus_message_iter_close_container(&item, &monitor_ids);
     append_dict(&item, "unused", std::nullopt);
     dbus_message_iter_close_container(array, &item);
   }

@@ -65,14 +65,19 @@ std::unique_ptr<mutter::RemoteDesktopLink> open_session_bus() {
 }  // namespace
 
 MutterActuatorEvents::MutterActuatorEvents() : MutterActuatorEvents(open_session_bus) {}
-MutterActuatorEvents::MutterActuatorEvents(LinkOpener open_link)
-    : open_link_(std::move(open_link)) {}
+MutterActuatorEvents::MutterActuatorEvents(LinkOpener open_link, MutterInput::Pause pause,
+                                           MutterInput::KeyboardProbe seat_has_keyboard)
+    : open_link_(std::move(open_link)),
+      pause_(std::move(pause)),
+      seat_has_keyboard_(std::move(seat_has_keyboard)) {}
 MutterActuatorEvents::~MutterActuatorEvents() = default;
 
 MutterInput* MutterActuatorEvents::input() {
   if (!open_tried_) {
     open_tried_ = true;
-    if (auto link = open_link_()) input_ = std::make_unique<MutterInput>(std::move(link));
+    if (auto link = open_link_()) {
+      input_ = std::make_unique<MutterInput>(std::move(link), pause_, seat_has_keyboard_);
+    }
   }
   return input_ && input_->ready() ? input_.get() : nullptr;
 }

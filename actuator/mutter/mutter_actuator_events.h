@@ -3,14 +3,11 @@
 #include <functional>
 #include <memory>
 
+#include "mutter/mutter_input.h"
 #include "mutter/remote_desktop_link.h"
 #include "platform.h"
 
 namespace tapdeck {
-
-namespace mutter {
-class MutterInput;
-}
 
 // The input events of tapdeck on GNOME: posted through one remote desktop
 // session of mutter (org.gnome.Mutter.RemoteDesktop, with a ScreenCast
@@ -21,9 +18,11 @@ class MutterActuatorEvents : public ActuatorEvents {
  public:
   using LinkOpener = std::function<std::unique_ptr<mutter::RemoteDesktopLink>()>;
 
-  // By default the link is the session bus.
+  // By default the link is the session bus; the pause and the probe are
+  // MutterInput's.
   MutterActuatorEvents();
-  explicit MutterActuatorEvents(LinkOpener open_link);
+  explicit MutterActuatorEvents(LinkOpener open_link, mutter::MutterInput::Pause pause = nullptr,
+                                mutter::MutterInput::KeyboardProbe seat_has_keyboard = nullptr);
   ~MutterActuatorEvents() override;
   MutterActuatorEvents(const MutterActuatorEvents&) = delete;
   MutterActuatorEvents& operator=(const MutterActuatorEvents&) = delete;
@@ -41,6 +40,8 @@ class MutterActuatorEvents : public ActuatorEvents {
   mutter::MutterInput* input();
 
   LinkOpener open_link_;
+  mutter::MutterInput::Pause pause_;
+  mutter::MutterInput::KeyboardProbe seat_has_keyboard_;
   bool open_tried_ = false;
   std::unique_ptr<mutter::MutterInput> input_;
 };

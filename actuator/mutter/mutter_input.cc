@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "mutter/seat_keyboard.h"
+
 namespace tapdeck::mutter {
 namespace {
 
@@ -14,6 +16,7 @@ constexpr std::uint32_t kKeysymF20 = 0xffd1;
 constexpr std::uint32_t kSilentKeycode = 0;
 // The focused window takes the new keyboard a moment after it appears.
 constexpr unsigned kNewKeyboardSettleUs = 50'000;
+constexpr unsigned kWheelSettleUs = 50'000;
 
 void sleep_for(unsigned microseconds) {
   usleep(microseconds);
@@ -28,12 +31,17 @@ MutterKey mutter_key_for_keysym(std::uint32_t keysym) {
   return {.by_keysym = true, .value = keysym};
 }
 
-MutterInput::MutterInput(std::unique_ptr<RemoteDesktopLink> link, Pause pause)
-    : link_(std::move(link)), pause_(pause ? std::move(pause) : Pause(sleep_for)) {}
+MutterInput::MutterInput(std::unique_ptr<RemoteDesktopLink> link, Pause pause,
+                         KeyboardProbe seat_has_keyboard)
+    : link_(std::move(link)),
+      pause_(pause ? std::move(pause) : Pause(sleep_for)),
+      seat_has_keyboard_(seat_has_keyboard ? std::move(seat_has_keyboard)
+                                           : KeyboardProbe(mutter::seat_has_keyboard)) {}
 
 MutterInput::~MutterInput() {
   if (!open_) return;
   release_everything();
+  if (wheel_turned_) pause_(kWheelSettleUs);
   link_->stop_session();
 }
 
@@ -86,6 +94,7 @@ bool MutterInput::set_button(std::int32_t evdev_button, bool pressed) {
 bool MutterInput::introduce_keyboard() {
   if (keyboard_introduced_) return true;
   keyboard_introduced_ = true;
+  if (seat_has_keyboard_()) return true;
   const bool pressed = link_->set_keycode(kSilentKeycode, true);
   const bool released = link_->set_keycode(kSilentKeycode, false);
   pause_(kNewKeyboardSettleUs);
@@ -128,7 +137,9 @@ bool MutterInput::release_key(MutterKey key) {
 // tapdeck's positive delta scrolls up; mutter's positive steps scroll down.
 bool MutterInput::turn_wheel(int clicks) {
   if (!ready()) return false;
-  return clicks == 0 || link_->turn_wheel(-clicks);
+  if (clicks == 0) return true;
+  wheel_turned_ = true;
+  return link_->turn_wheel(-clicks);
 }
 
 void MutterInput::release_everything() {

@@ -9,8 +9,11 @@
 //
 // A seat without a keyboard of its own (no physical one) gains one only
 // when the session's first key goes down, and the windows learn of it only
-// then: that key would be lost. The first key of a session is therefore
-// preceded by one that types nothing.
+// then: that key would be lost. The first key of a session on such a seat
+// is therefore preceded by one that types nothing. On such a seat the pointer also
+// leaves the windows when the session stops, and GTK 4, which handles the
+// wheel on its next frame, drops what it has not handled yet: after a
+// scroll the session stays a moment longer.
 
 #include <cstdint>
 #include <functional>
@@ -42,8 +45,12 @@ class MutterInput {
  public:
   // Blocks the thread for at least `microseconds`.
   using Pause = std::function<void(unsigned microseconds)>;
+  // Whether the seat has a keyboard before the session adds its own.
+  using KeyboardProbe = std::function<bool()>;
 
-  explicit MutterInput(std::unique_ptr<RemoteDesktopLink> link, Pause pause = nullptr);
+  // By default the pause sleeps and the probe asks the compositor.
+  explicit MutterInput(std::unique_ptr<RemoteDesktopLink> link, Pause pause = nullptr,
+                       KeyboardProbe seat_has_keyboard = nullptr);
   ~MutterInput();
   MutterInput(const MutterInput&) = delete;
   MutterInput& operator=(const MutterInput&) = delete;
@@ -72,7 +79,9 @@ class MutterInput {
   bool open_tried_ = false;
   bool open_ = false;
   bool keyboard_introduced_ = false;
+  bool wheel_turned_ = false;
   Pause pause_;
+  KeyboardProbe seat_has_keyboard_;
   std::vector<LogicalMonitor> monitors_;
   std::vector<std::string> streams_;
   std::vector<MutterKey> held_keys_;

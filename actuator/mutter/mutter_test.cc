@@ -140,11 +140,13 @@ TEST(MutterKeys, FunctionKeysBeyondTwelveGoByKeyCodeAllOthersByKeysym) {
 class MutterInputTest : public ::testing::Test {
  protected:
   std::unique_ptr<MutterInput> make_input() {
-    return std::make_unique<MutterInput>(std::make_unique<FakeLink>(log), [this](unsigned us) {
-      log.calls.push_back("pause " + std::to_string(us));
-    });
+    return std::make_unique<MutterInput>(
+        std::make_unique<FakeLink>(log),
+        [this](unsigned us) { log.calls.push_back("pause " + std::to_string(us)); },
+        [this] { return seat_has_keyboard; });
   }
   FakeLink::Log log;
+  bool seat_has_keyboard = false;
 };
 
 TEST_F(MutterInputTest, OpensOneSessionOnFirstUseAndStopsItAtTheEnd) {
@@ -213,6 +215,12 @@ TEST_F(MutterInputTest, ARefusedEventIsReported) {
   EXPECT_FALSE(input->set_button(BTN_LEFT, false));
 }
 
+TEST_F(MutterInputTest, TheSessionStaysAMomentAfterAWheelTurn) {
+  make_input()->turn_wheel(2);
+  EXPECT_EQ(log.calls,
+            (std::vector<std::string>{"monitors", "start", "wheel -2", "pause 50000", "stop"}));
+}
+
 // The first key of a session follows a silent one and a pause, so that the
 // windows have taken a keyboard that the seat lacked.
 TEST_F(MutterInputTest, FirstKeyOfTheSessionFollowsASilentKeyAndAPause) {
@@ -224,6 +232,14 @@ TEST_F(MutterInputTest, FirstKeyOfTheSessionFollowsASilentKeyAndAPause) {
             (std::vector<std::string>{"monitors", "start", "press keycode 0", "release keycode 0",
                                       "pause 50000", keysym("press", kKeysymA),
                                       keysym("release", kKeysymA), "press keycode 183"}));
+}
+
+// A seat with a keyboard of its own (a physical one) needs no introduction.
+TEST_F(MutterInputTest, KeysGoAtOnceWhenTheSeatHasAKeyboard) {
+  seat_has_keyboard = true;
+  make_input()->press_key({true, kKeysymA}, {});
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"monitors", "start", keysym("press", kKeysymA),
+                                                 keysym("release", kKeysymA), "stop"}));
 }
 
 TEST_F(MutterInputTest, PointGoesToTheStreamOfItsMonitor) {
@@ -239,7 +255,8 @@ TEST_F(MutterInputTest, PointGoesToTheStreamOfItsMonitor) {
 class MutterEventsTest : public ::testing::Test {
  protected:
   FakeLink::Log log;  // outlives the events, which stop their session when they go
-  MutterActuatorEvents events{[this] { return std::make_unique<FakeLink>(log); }};
+  MutterActuatorEvents events{[this] { return std::make_unique<FakeLink>(log); }, [](unsigned) {},
+                              [] { return false; }};
 
   bool post(EventRef event) {
     const bool posted = event != nullptr && events.post_event(event);

@@ -138,6 +138,24 @@ class Gtk4GnomeInputTest(GnomeInputTests, unittest.TestCase):
     TOOLKIT = "gtk4"
 
 
+class SeatWithoutKeyboardTest(unittest.TestCase):
+    """On a seat without a keyboard of its own the windows take each
+    session's keyboard only when its first key goes down: tapdeck's first
+    key must still arrive."""
+
+    def test_first_key_of_each_session_arrives(self):
+        with GnomeDesktop(seat_holder=False) as desk:
+            desk.env["FIXTURE_FULLSCREEN"] = "1"
+            app = FixtureApp(desk, "gtk3")
+            try:
+                app.focus("entry", "")
+                for args in (("key", "B"), ("shortcut", "SHIFT+Q"), ("key", "7")):
+                    result_line(run_tapdeck(desk, *args, timeout=20))
+                self.assertEqual(app.settle(lambda s: s["entry"] == "bQ7")["entry"], "bQ7")
+            finally:
+                app.close()
+
+
 class RefusedSessionTest(unittest.TestCase):
     """Without mutter's services the command fails: no success line."""
 

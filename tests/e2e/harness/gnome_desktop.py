@@ -26,9 +26,12 @@ WAYLAND_SOCKET = "wayland-0"
 
 
 class GnomeDesktop(Desktop):
-    def __init__(self, accessibility=True, resolution=RESOLUTION):
+    def __init__(self, accessibility=True, resolution=RESOLUTION, seat_holder=True):
+        """seat_holder: keep a pointer and a keyboard on the seat
+        (mutter_seat_holder.py), as a real desktop's physical devices do."""
         super().__init__(window_manager=True, accessibility=accessibility, audio=False)
         self.resolution = resolution
+        self.seat_holder = seat_holder
 
     def start(self):
         self.tmp = tempfile.mkdtemp(prefix="gnome-desktop-")
@@ -93,6 +96,15 @@ class GnomeDesktop(Desktop):
         _wait_for(ready, 30, "mutter")
         self.env["WAYLAND_DISPLAY"] = WAYLAND_SOCKET
         self.env["XDG_SESSION_TYPE"] = "wayland"
+        if self.seat_holder:
+            self._start_seat_holder()
+
+    def _start_seat_holder(self):
+        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "mutter_seat_holder.py")
+        holder = self.spawn(["/usr/bin/python3", script], stdin=subprocess.PIPE,
+                            stdout=subprocess.PIPE)
+        if holder.stdout.readline().strip() != b"ready":
+            raise DesktopError("the seat holder did not start")
 
     def _remote_desktop_ready(self):
         reply = self._dbus_send("--dest=org.gnome.Mutter.RemoteDesktop",
