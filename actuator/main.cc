@@ -3,6 +3,7 @@
 #include "dispatch.h"
 #include "kwin/kwin_actuator_events.h"
 #include "kwin/kwin_windows.h"
+#include "gnome_shell/gnome_shell_windows.h"
 #include "linux/linux_platform.h"
 #include "mutter/mutter_actuator_events.h"
 #include "session/desktop_session.h"
@@ -37,22 +38,24 @@ tapdeck::ActuatorEvents& events_for(tapdeck::DesktopSession session,
   }
 }
 
-// sway and KWin tell where their windows are; elsewhere X11 (Xwayland on
-// Wayland) does.
+// sway, KWin and GNOME Shell (through our extension) tell where their
+// windows are; elsewhere X11 (Xwayland on Wayland) does.
 tapdeck::AtspiAccessibility::WindowsOpener windows_for(tapdeck::DesktopSession session) {
-  if (session == tapdeck::DesktopSession::kde) {
-    return [] {
-      return std::unique_ptr<tapdeck::atspi::DesktopWindows>(
-          tapdeck::KwinWindows::open(tapdeck::atspi::X11Windows::open()));
-    };
+  using Windows = std::unique_ptr<tapdeck::atspi::DesktopWindows>;
+  switch (session) {
+    case tapdeck::DesktopSession::sway:
+      return [] { return Windows(tapdeck::SwayWindows::open()); };
+    case tapdeck::DesktopSession::kde:
+      return [] { return Windows(tapdeck::KwinWindows::open(tapdeck::atspi::X11Windows::open())); };
+    case tapdeck::DesktopSession::gnome:
+      // Without our extension, Xwayland still shows its own windows.
+      return [] {
+        Windows shell(tapdeck::GnomeShellWindows::open());
+        return shell ? std::move(shell) : Windows(tapdeck::atspi::X11Windows::open());
+      };
+    default:
+      return [] { return Windows(tapdeck::atspi::X11Windows::open()); };
   }
-  if (session != tapdeck::DesktopSession::sway) {
-    return [] {
-      return std::unique_ptr<tapdeck::atspi::DesktopWindows>(tapdeck::atspi::X11Windows::open());
-    };
-  }
-  return
-      [] { return std::unique_ptr<tapdeck::atspi::DesktopWindows>(tapdeck::SwayWindows::open()); };
 }
 
 }  // namespace

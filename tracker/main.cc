@@ -1,4 +1,5 @@
 #include "kwin/kwin_tracker_platform.h"
+#include "gnome_shell/gnome_shell_tracker_platform.h"
 #include "paneprobe.h"
 #include "session/tracker_session.h"
 #include "sway/sway_tracker_platform.h"
@@ -6,15 +7,22 @@
 
 int main(int argc, char* argv[]) {
   // On any other Wayland session, X11 (Xwayland) still shows its own windows.
-  const paneprobe::TrackerSession session = paneprobe::detect_tracker_session();
-  if (session == paneprobe::TrackerSession::sway) {
-    paneprobe::SwayTrackerPlatform platform;
-    return paneprobe::run_paneprobe(argc, argv, platform);
+  switch (paneprobe::detect_tracker_session()) {
+    case paneprobe::TrackerSession::sway: {
+      paneprobe::SwayTrackerPlatform platform;
+      return paneprobe::run_paneprobe(argc, argv, platform);
+    }
+    case paneprobe::TrackerSession::kde: {
+      paneprobe::KwinTrackerPlatform platform;
+      return paneprobe::run_paneprobe(argc, argv, platform);
+    }
+    case paneprobe::TrackerSession::gnome: {
+      paneprobe::GnomeShellTrackerPlatform platform;
+      return paneprobe::run_paneprobe(argc, argv, platform);
+    }
+    default: {
+      paneprobe::LinuxTrackerPlatform platform;
+      return paneprobe::run_paneprobe(argc, argv, platform);
+    }
   }
-  if (session == paneprobe::TrackerSession::kde) {
-    paneprobe::KwinTrackerPlatform platform;
-    return paneprobe::run_paneprobe(argc, argv, platform);
-  }
-  paneprobe::LinuxTrackerPlatform platform;
-  return paneprobe::run_paneprobe(argc, argv, platform);
 }

@@ -114,6 +114,10 @@ int run_paneprobe(int argc, const char* const argv[], TrackerPlatform& platform)
     platform.write_error(kInvalidIdMessage);
     return 2;
   }
+  if (std::string error = platform.start_error(); !error.empty()) {
+    platform.write_error(error);
+    return 1;
+  }
   platform.set_output_line_buffered();
   PrintedState printed;
   while (platform.keep_polling()) {

@@ -233,5 +233,23 @@ TEST(PollLoopTest, PollsEveryHundredMillisecondsWithLineBufferedOutput) {
   EXPECT_EQ(platform.error(), "");
 }
 
+// A window system that cannot be followed at all ends the run before any
+// poll, but only once the argument is known to be good.
+TEST(StartErrorTest, EndsTheRunAfterTheArgumentCheck) {
+  const std::string why = "paneprobe: the windows cannot be followed here\n";
+  SimTrackerPlatform platform;
+  platform.set_start_error(why);
+  platform.stop_after_polls(1);
+  EXPECT_EQ(run_with_args(platform, {"42"}), 1);
+  EXPECT_EQ(platform.error(), why);
+  EXPECT_EQ(platform.output(), "");
+  EXPECT_TRUE(platform.queries().empty());
+
+  SimTrackerPlatform bad_argument;
+  bad_argument.set_start_error(why);
+  EXPECT_EQ(run_with_args(bad_argument, {"0"}), 2);
+  EXPECT_EQ(bad_argument.error(), kInvalid);
+}
+
 }  // namespace
 }  // namespace paneprobe

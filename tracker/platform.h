@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace paneprobe {
@@ -36,6 +37,12 @@ struct TrackerPlatform {
   // number, or when the window system cannot be asked at all (the state is
   // then "not found"; the caller keeps polling).
   virtual std::optional<WindowDescription> describe_window(std::uint32_t window_id) = 0;
+
+  // Why the window system cannot be followed at all (a desktop that needs a
+  // component the user has not enabled), as one line; empty when it can.
+  // Asked once, after the argument check. A window system that is merely
+  // unreachable for now is no start error: its windows read as "not found".
+  virtual std::string start_error() { return {}; }
 
   virtual void sleep_microseconds(std::uint32_t microseconds) = 0;
 

@@ -34,6 +34,18 @@ std::optional<std::int32_t> edge_distance(double a, double b) {
   return static_cast<std::int32_t>(std::lround(distance));
 }
 
+// The published margins, unless the window reports the size of the whole
+// client window, margins included (GTK 3 on GNOME Shell reports extents
+// relative to its buffer, shadows and all; GTK 4 relative to the frame inside).
+FrameExtents published_margins(const Extents& frame, const ClientWindow& client,
+                               const FrameExtents& published, double scale) {
+  const double reported_width = frame.width * scale;
+  const double inner_width = static_cast<double>(client.width) - published.left - published.right;
+  const bool whole =
+      std::fabs(reported_width - client.width) < std::fabs(reported_width - inner_width);
+  return whole ? FrameExtents{} : published;
+}
+
 }  // namespace
 
 std::optional<std::int32_t> fit_distance(const Extents& frame, const ClientWindow& client,
@@ -85,7 +97,7 @@ WindowMapping map_window(const Extents& frame, const ClientWindow& client,
   mapping.scale = scale_between(frame.width, inner_width);
   if (!window_relative) return mapping;
   const FrameExtents margins =
-      published ? *published
+      published ? published_margins(frame, client, *published, mapping.scale)
                 : even_margins(static_cast<std::int32_t>(std::lround(frame.width * mapping.scale)),
                                static_cast<std::int32_t>(std::lround(frame.height * mapping.scale)),
                                client);

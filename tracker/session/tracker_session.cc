@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gnome_shell/gnome_shell_tracker_platform.h"
+
 namespace paneprobe {
 namespace {
 
@@ -16,6 +18,7 @@ bool env_set(const char* name) {
 TrackerSession classify_tracker_session(const TrackerSessionClues& clues) {
   if (!clues.wayland_display && !clues.wayland_type) return TrackerSession::x11;
   if (clues.sway_socket) return TrackerSession::sway;
+  if (clues.gnome_shell) return TrackerSession::gnome;
   return clues.plasma_windows ? TrackerSession::kde : TrackerSession::other_wayland;
 }
 
@@ -25,6 +28,8 @@ TrackerSession detect_tracker_session() {
   const char* type = std::getenv("XDG_SESSION_TYPE");
   clues.wayland_type = type != nullptr && std::strcmp(type, "wayland") == 0;
   clues.sway_socket = env_set("SWAYSOCK");
+  const bool wayland = clues.wayland_display || clues.wayland_type;
+  clues.gnome_shell = wayland && !clues.sway_socket && session_bus_has_name("org.gnome.Shell");
   if (classify_tracker_session(clues) == TrackerSession::other_wayland) {
     clues.plasma_windows = offers_plasma_windows();
   }

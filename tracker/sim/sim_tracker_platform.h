@@ -27,6 +27,7 @@ class SimTrackerPlatform : public TrackerPlatform {
   // An empty script answers every poll with no description.
   void set_script(Script script) { script_ = std::move(script); }
   void stop_after_polls(int polls) { poll_limit_ = polls; }
+  void set_start_error(std::string error) { start_error_ = std::move(error); }
 
   std::uint64_t now_microseconds() const { return now_microseconds_; }
   const std::vector<SimQuery>& queries() const { return queries_; }
@@ -38,6 +39,7 @@ class SimTrackerPlatform : public TrackerPlatform {
   bool wrote_unbuffered() const { return wrote_unbuffered_; }
 
   std::optional<WindowDescription> describe_window(std::uint32_t window_id) override;
+  std::string start_error() override { return start_error_; }
   void sleep_microseconds(std::uint32_t microseconds) override;
   void set_output_line_buffered() override { line_buffered_ = true; }
   void write_output(std::string_view text) override;
@@ -52,6 +54,7 @@ class SimTrackerPlatform : public TrackerPlatform {
   std::vector<SimQuery> queries_;
   std::string output_;
   std::string error_;
+  std::string start_error_;
   bool line_buffered_ = false;
   bool wrote_unbuffered_ = false;
 };

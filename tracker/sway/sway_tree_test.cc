@@ -95,7 +95,7 @@ TEST(SwayIpc, FramesMessagesWithTheMagicLengthAndType) {
   EXPECT_FALSE(decode_sway_header(header.substr(0, 13), &size, &type));
 }
 
-TEST(TrackerSession, SwayOnlyWithAWaylandSession) {
+TEST(TrackerSession, SwayAndGnomeOnlyWithAWaylandSession) {
   struct Case {
     TrackerSessionClues clues;
     TrackerSession expected;
@@ -109,6 +109,9 @@ TEST(TrackerSession, SwayOnlyWithAWaylandSession) {
       {{.wayland_type = true, .plasma_windows = true}, TrackerSession::kde},
       {{.wayland_display = true, .sway_socket = true, .plasma_windows = true},
        TrackerSession::sway},
+      {{.gnome_shell = true}, TrackerSession::x11},
+      {{.wayland_type = true, .gnome_shell = true}, TrackerSession::gnome},
+      {{.wayland_display = true, .sway_socket = true, .gnome_shell = true}, TrackerSession::sway},
   };
   for (const Case& c : cases) EXPECT_EQ(classify_tracker_session(c.clues), c.expected);
 }

@@ -22,7 +22,13 @@ PACKAGES = {
     "tovra-voice": (["libc6", "libpulse0", "libpocketsphinx3", "pocketsphinx-en-us"],
                     ["usr/bin/tovra-voice", "usr/share/man/man1/tovra-voice.1.gz",
                      "usr/share/tovra-voice/models/README"]),
+    "gnome-shell-extension-desktop-hands": (
+        ["gnome-shell"],
+        ["usr/share/gnome-shell/extensions/desktop-hands@desktop-hands/metadata.json",
+         "usr/share/gnome-shell/extensions/desktop-hands@desktop-hands/extension.js"]),
 }
+# The packages of programs, each with its manual page.
+TOOLS = ("tapdeck", "paneprobe", "tovra-voice")
 
 
 def deb_field(deb, field):
@@ -86,8 +92,16 @@ class PackageTest(unittest.TestCase):
                 self.assertEqual(entry["NoDisplay"], "true")
                 self.assertIn(interface, entry["X-KDE-Wayland-Interfaces"].split(","))
 
+    def test_the_window_tools_recommend_the_gnome_shell_extension(self):
+        for name in ("tapdeck", "paneprobe"):
+            with self.subTest(package=name):
+                self.assertEqual(deb_field(self.debs[name], "Recommends"),
+                                 "gnome-shell-extension-desktop-hands")
+        extension = self.debs["gnome-shell-extension-desktop-hands"]
+        self.assertEqual(deb_field(extension, "Architecture"), "all")
+
     def test_installed_man_pages_render_without_warnings(self):
-        for name in PACKAGES:
+        for name in TOOLS:
             with self.subTest(page=name):
                 page = os.path.join(self.root, "usr/share/man/man1", name + ".1.gz")
                 result = subprocess.run(["man", "--warnings", "-l", page], capture_output=True,

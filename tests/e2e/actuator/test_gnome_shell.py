@@ -1,0 +1,91 @@
+"""tapdeck on a headless GNOME Shell with our window extension: a smart
+request finds a button of a native GTK 3 and GTK 4 window by its text, its
+window-relative AT-SPI extents placed by the window's buffer (GTK 3) or
+frame (GTK 4) as the extension reports them, checked against where the
+widget really is; a smart click there reaches it (input through mutter's
+remote desktop session)."""
+
+import json
+import time
+import unittest
+
+from gnome_shell_desktop import GnomeShellDesktop, gnome_shell_available
+from tapdeck_run import FixtureApp, result_line, run_tapdeck
+
+UNAVAILABLE = gnome_shell_available()
+
+
+class GnomeShellTests:
+    """Mixed into one TestCase per toolkit; TOOLKIT names the fixture app."""
+
+    TOOLKIT = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.desk = GnomeShellDesktop()
+        cls.desk.start()
+        try:
+            cls.app = FixtureApp(cls.desk, cls.TOOLKIT, env={"GTK_A11Y": "atspi"})
+            window = cls.desk.windows()[0]
+            # Away from the corner where the shell opened it: screen and
+            # window coordinates differ.
+            cls.desk.act("MoveResize", window["id"], 240, 130, *window["frame"][2:])
+            deadline = time.monotonic() + 5
+            while cls.desk.windows()[0]["frame"][:2] != [240, 130]:
+                if time.monotonic() > deadline:
+                    raise AssertionError("the fixture window did not move")
+                time.sleep(0.05)
+        except BaseException:
+            cls.desk.stop()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.app.close()
+        cls.desk.stop()
+
+    def tapdeck(self, *args):
+        return json.loads(result_line(run_tapdeck(self.desk, *args, timeout=30)))
+
+    def test_smart_locate_places_the_button_where_it_is(self):
+        ok = self.app.geometry()["widgets"]["ok"]
+        x, y = self.app.centre("entry")
+        line = self.tapdeck("smart-locate", x, y, "OK")
+        self.assertEqual((line["action"], line["method"], line["matched"]),
+                         ("locate", "accessibility", True))
+        self.assertEqual(line["hit"]["label"], "OK")
+        # Inside the button (GTK 4 reports the label's box).
+        frame = line["frame"]
+        self.assertGreaterEqual(frame["x"], ok["x"])
+        self.assertGreaterEqual(frame["y"], ok["y"])
+        self.assertLessEqual(frame["x"] + frame["width"], ok["x"] + ok["width"])
+        self.assertLessEqual(frame["y"] + frame["height"], ok["y"] + ok["height"])
+
+
+    def test_smart_click_reaches_the_button(self):
+        # Input through mutter's remote desktop session, aimed by the frame.
+        ok = self.app.geometry()["widgets"]["ok"]
+        x, y = self.app.centre("entry")
+        since = self.app.mark()
+        line = self.tapdeck("smart-click", x, y, "OK")
+        self.assertEqual((line["action"], line["method"], line["matched"]),
+                         ("click", "accessibility", True))
+        self.assertEqual((line["x"], line["y"]), (line["frame"]["x"] + line["frame"]["width"] / 2,
+                                                  line["frame"]["y"] + line["frame"]["height"] / 2))
+        self.assertTrue(ok["x"] <= line["x"] <= ok["x"] + ok["width"])
+        self.assertTrue(ok["y"] <= line["y"] <= ok["y"] + ok["height"])
+        self.app.wait_for("clicked", since=since, widget="ok")
+
+
+@unittest.skipIf(UNAVAILABLE, UNAVAILABLE)
+class Gtk3GnomeShellTest(GnomeShellTests, unittest.TestCase):
+    TOOLKIT = "gtk3"
+
+
+@unittest.skipIf(UNAVAILABLE, UNAVAILABLE)
+class Gtk4GnomeShellTest(GnomeShellTests, unittest.TestCase):
+    TOOLKIT = "gtk4"
+
+
+if __name__ == "__main__":
+    unittest.main()

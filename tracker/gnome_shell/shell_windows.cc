@@ -1,0 +1,93 @@
+#include "gnome_shell/shell_windows.h"
+
+namespace paneprobe {
+namespace {
+
+// Reads the basic value under the iterator when it has this type, then steps on.
+template <typename T>
+bool read_basic(DBusMessageIter* iter, int type, T* out) {
+  if (dbus_message_iter_get_arg_type(iter) != type) return false;
+  dbus_message_iter_get_basic(iter, out);
+  dbus_message_iter_next(iter);
+  return true;
+}
+
+bool read_bool(DBusMessageIter* iter, bool* out) {
+  dbus_bool_t value = FALSE;
+  if (!read_basic(iter, DBUS_TYPE_BOOLEAN, &value)) return false;
+  *out = value != FALSE;
+  return true;
+}
+
+bool read_string(DBusMessageIter* iter, std::string* out) {
+  const char* text = nullptr;
+  if (!read_basic(iter, DBUS_TYPE_STRING, &text)) return false;
+  *out = text;
+  return true;
+}
+
+// (iiii): x, y, width, height.
+bool read_rect(DBusMessageIter* iter, WindowBounds* out) {
+  if (dbus_message_iter_get_arg_type(iter) != DBUS_TYPE_STRUCT) return false;
+  DBusMessageIter fields;
+  dbus_message_iter_recurse(iter, &fields);
+  dbus_int32_t values[4] = {};
+  for (dbus_int32_t& value : values) {
+    if (!read_basic(&fields, DBUS_TYPE_INT32, &value)) return false;
+  }
+  *out = WindowBounds{static_cast<double>(values[0]), static_cast<double>(values[1]),
+                      static_cast<double>(values[2]), static_cast<double>(values[3])};
+  dbus_message_iter_next(iter);
+  return true;
+}
+
+bool read_window(DBusMessageIter* iter, ShellWindow* out) {
+  if (dbus_message_iter_get_arg_type(iter) != DBUS_TYPE_STRUCT) return false;
+  DBusMessageIter fields;
+  dbus_message_iter_recurse(iter, &fields);
+  dbus_uint64_t id = 0;
+  dbus_uint32_t pid = 0;
+  dbus_uint32_t layer = 0;
+  dbus_uint32_t client_type = 0;
+  const bool read =
+      read_basic(&fields, DBUS_TYPE_UINT64, &id) && read_basic(&fields, DBUS_TYPE_UINT32, &pid) &&
+      read_string(&fields, &out->title) && read_rect(&fields, &out->frame) &&
+      read_rect(&fields, &out->buffer) && read_bool(&fields, &out->minimized) &&
+      read_bool(&fields, &out->showing) && read_basic(&fields, DBUS_TYPE_DOUBLE, &out->opacity) &&
+      read_basic(&fields, DBUS_TYPE_UINT32, &layer) && read_bool(&fields, &out->focused) &&
+      read_basic(&fields, DBUS_TYPE_UINT32, &client_type);
+  out->id = id;
+  out->pid = pid;
+  out->layer = layer;
+  out->client_type = client_type;
+  dbus_message_iter_next(iter);
+  return read;
+}
+
+}  // namespace
+
+std::optional<std::vector<ShellWindow>> read_shell_windows(DBusMessage* message) {
+  DBusMessageIter args;
+  if (message == nullptr || !dbus_message_iter_init(message, &args) ||
+      dbus_message_iter_get_arg_type(&args) != DBUS_TYPE_ARRAY) {
+    return std::nullopt;
+  }
+  DBusMessageIter items;
+  dbus_message_iter_recurse(&args, &items);
+  std::vector<ShellWindow> windows;
+  while (dbus_message_iter_get_arg_type(&items) != DBUS_TYPE_INVALID) {
+    if (!read_window(&items, &windows.emplace_back())) return std::nullopt;
+  }
+  return windows;
+}
+
+WindowDescription describe_shell_window(const ShellWindow& window) {
+  WindowDescription description;
+  description.bounds = window.frame;
+  description.on_screen = window.showing && !window.minimized;
+  description.alpha = window.opacity;
+  description.layer = static_cast<double>(window.layer) - static_cast<double>(kShellNormalLayer);
+  return description;
+}
+
+}  // namespace paneprobe
