@@ -8,6 +8,7 @@
 
 #include "atspi/atspi_bus.h"
 #include "atspi/atspi_cache.h"
+#include "atspi/atspi_trace.h"
 
 namespace tapdeck::atspi {
 namespace {
@@ -18,9 +19,12 @@ namespace {
 // timeout, so a frozen one never gets here; the longer wait replaces
 // thousands of single requests.
 constexpr int kCacheTimeoutMs = 1500;
-// Requests sent ahead wait in the application's queue behind one another;
-// a few in flight keep it busy without delaying a request that is needed now.
-constexpr int kPrefetchWindow = 24;
+// Requests sent ahead wait in the application's queue behind one another.
+// Enough in flight that the application always finds the next request
+// waiting (a few replies per wake-up on a busy machine, where each switch
+// between processes costs more than the request), few enough that a request
+// needed now waits behind at most some tens of milliseconds of them.
+constexpr std::size_t kPrefetchWindow = 256;
 // Sent-ahead requests may sit queued for a while; our own wait bounds them.
 constexpr int kPrefetchTimeoutMs = 5000;
 
@@ -64,6 +68,10 @@ NodeData& AtspiApp::fresh(NodeData& data) {
   data.extents_reply = PendingReply();
   data.text_reply = PendingReply();
   data.attributes_reply = PendingReply();
+  data.name_reply = PendingReply();
+  data.description_reply = PendingReply();
+  data.states_reply = PendingReply();
+  if (data.path == kRootPath) data.children_reply = PendingReply();
   return data;
 }
 
@@ -91,9 +99,13 @@ Message AtspiApp::call_bulk(Message request, int timeout_ms) {
 }
 
 Message AtspiApp::wait(PendingReply& reply) {
+  return wait(reply, timeout_ms_);
+}
+
+Message AtspiApp::wait(PendingReply& reply, int timeout_ms) {
   if (!responsive_ || !reply.in_flight()) return nullptr;
   bool timed_out = false;
-  Message answer = reply.wait(monotonic_ms() + timeout_ms_, &timed_out);
+  Message answer = reply.wait(monotonic_ms() + timeout_ms, &timed_out);
   if (timed_out) responsive_ = false;
   return answer;
 }
@@ -102,7 +114,9 @@ Message AtspiApp::wait(PendingReply& reply) {
 // all, within the messaging timeout, before anything may wait longer.
 bool AtspiApp::introduce() {
   read_toolkit();
+  trace_mark("application introduced");
   if (introduced_) open_direct_connection();
+  trace_mark("direct connection");
   return introduced_;
 }
 
@@ -157,6 +171,7 @@ void AtspiApp::load_cache() {
   store_cache_items(*items);
   link_cached_children(*items);
   cache_loaded_ = true;
+  if (trace_enabled()) trace_mark("bulk cache: " + std::to_string(items->size()) + " items");
 }
 
 void AtspiApp::store_cache_items(std::vector<CacheItem>& items) {
@@ -182,7 +197,7 @@ void AtspiApp::link_cached_children(const std::vector<CacheItem>& items) {
 }
 
 void AtspiApp::prefetch(NodeData& node) {
-  if (!cache_loaded_ || !responsive_) return;
+  if (!responsive_) return;
   prefetch_queue_.push_back(Prefetch{&fresh(node), false});
   pump();
 }
@@ -193,26 +208,35 @@ void AtspiApp::prefetch_extents(NodeData& node) {
   pump();
 }
 
-int AtspiApp::in_flight() {
-  std::erase_if(prefetch_sent_, [](const PendingReply* reply) {
+// Replies come back about in the order the requests went out: those at the
+// front that are answered (or given up) leave the window.
+bool AtspiApp::window_full() {
+  const auto done = [](const PendingReply* reply) {
     return !reply->in_flight() || reply->completed();
-  });
-  return static_cast<int>(prefetch_sent_.size());
+  };
+  while (!prefetch_sent_.empty() && done(prefetch_sent_.front())) prefetch_sent_.pop_front();
+  if (prefetch_sent_.size() < kPrefetchWindow) return false;
+  drain_incoming(connection());
+  while (!prefetch_sent_.empty() && done(prefetch_sent_.front())) prefetch_sent_.pop_front();
+  return prefetch_sent_.size() >= kPrefetchWindow;
 }
 
 void AtspiApp::pump() {
-  if (!responsive_) return;
-  drain_incoming(connection());
-  while (!prefetch_queue_.empty() && in_flight() < kPrefetchWindow) {
+  if (!responsive_ || prefetch_queue_.empty()) return;
+  bool sent = false;
+  while (!prefetch_queue_.empty() && !window_full()) {
     const Prefetch next = prefetch_queue_.front();
     prefetch_queue_.pop_front();
     if (next.extents_only) {
       send_extents_request(*next.node);
-    } else {
+    } else if (cache_loaded_) {
       send_prefetch(*next.node);
+    } else {
+      send_uncached_prefetch(*next.node);
     }
+    sent = true;
   }
-  dbus_connection_flush(connection());
+  if (sent) dbus_connection_flush(connection());
 }
 
 void AtspiApp::send_extents_request(NodeData& data) {
@@ -241,6 +265,25 @@ void AtspiApp::send_prefetch(NodeData& data) {
   }
   if (!data.placeholder)
     send_ahead(data.attributes_reply, new_accessible_call(ref, "GetAttributes"));
+}
+
+// Without a bulk cache every property is a request of its own: all that
+// examining the element reads is sent at once, the extents too (whether the
+// element has a label is not known yet; Qt answers them from the widget's
+// geometry, cheaply). The text and placeholder of text fields are asked when
+// needed: few elements take text.
+void AtspiApp::send_uncached_prefetch(NodeData& data) {
+  const ObjectRef ref = ref_of(data);
+  if (!data.name) send_ahead(data.name_reply, new_property_get(ref, kAccessibleInterface, "Name"));
+  if (!data.description) {
+    send_ahead(data.description_reply, new_property_get(ref, kAccessibleInterface, "Description"));
+  }
+  if (!data.cached_states) send_ahead(data.states_reply, new_accessible_call(ref, "GetState"));
+  if (!data.interfaces) {
+    send_ahead(data.interfaces_reply, new_accessible_call(ref, "GetInterfaces"));
+  }
+  if (!data.children) send_ahead(data.children_reply, new_accessible_call(ref, "GetChildren"));
+  send_extents_request(data);
 }
 
 }  // namespace tapdeck::atspi

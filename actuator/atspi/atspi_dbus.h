@@ -75,6 +75,7 @@ class PendingReply {
 
   DBusConnection* connection_ = nullptr;
   DBusPendingCall* pending_ = nullptr;
+  std::string member_;  // kept for the timing trace only
 };
 
 // Reads and dispatches whatever has arrived, without blocking, so that
