@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 
 #include "atspi/atspi_bus.h"
@@ -27,6 +29,17 @@ constexpr int kCacheTimeoutMs = 1500;
 constexpr std::size_t kPrefetchWindow = 256;
 // Sent-ahead requests may sit queued for a while; our own wait bounds them.
 constexpr int kPrefetchTimeoutMs = 5000;
+
+// TAPDECK_ATSPI_ONE_AT_A_TIME=1 sends nothing ahead: every request waits for
+// its reply before the next goes out. The answers must come out the same
+// either way (the end-to-end tests compare both); only the time differs.
+bool sends_ahead() {
+  static const bool one_at_a_time = [] {
+    const char* setting = std::getenv("TAPDECK_ATSPI_ONE_AT_A_TIME");
+    return setting != nullptr && *setting != '\0' && std::strcmp(setting, "0") != 0;
+  }();
+  return !one_at_a_time;
+}
 
 bool has_interface(const NodeData& node, const char* interface) {
   if (!node.interfaces) return false;
@@ -197,13 +210,13 @@ void AtspiApp::link_cached_children(const std::vector<CacheItem>& items) {
 }
 
 void AtspiApp::prefetch(NodeData& node) {
-  if (!responsive_) return;
+  if (!responsive_ || !sends_ahead()) return;
   prefetch_queue_.push_back(Prefetch{&fresh(node), false});
   pump();
 }
 
 void AtspiApp::prefetch_extents(NodeData& node) {
-  if (!responsive_) return;
+  if (!responsive_ || !sends_ahead()) return;
   prefetch_queue_.push_back(Prefetch{&fresh(node), true});
   pump();
 }
@@ -222,7 +235,7 @@ bool AtspiApp::window_full() {
 }
 
 void AtspiApp::pump() {
-  if (!responsive_ || prefetch_queue_.empty()) return;
+  if (!responsive_ || prefetch_queue_.empty() || !sends_ahead()) return;
   bool sent = false;
   while (!prefetch_queue_.empty() && !window_full()) {
     const Prefetch next = prefetch_queue_.front();
