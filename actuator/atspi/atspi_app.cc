@@ -21,12 +21,12 @@ namespace {
 // timeout, so a frozen one never gets here; the longer wait replaces
 // thousands of single requests.
 constexpr int kCacheTimeoutMs = 1500;
-// Requests sent ahead wait in the application's queue behind one another.
-// Enough in flight that the application always finds the next request
-// waiting (a few replies per wake-up on a busy machine, where each switch
-// between processes costs more than the request), few enough that a request
-// needed now waits behind at most some tens of milliseconds of them.
-constexpr std::size_t kPrefetchWindow = 256;
+// Requests sent ahead wait in the application's queue behind one another,
+// and so does a request that is needed now: few in flight, or on a busy
+// machine that one overruns the messaging timeout (256 extents requests
+// ahead of it took a loaded GTK 3 application over 300 ms). A few replies
+// per wake-up still save most of the switches between processes.
+constexpr std::size_t kPrefetchWindow = 32;
 // Sent-ahead requests may sit queued for a while; our own wait bounds them.
 constexpr int kPrefetchTimeoutMs = 5000;
 
