@@ -242,7 +242,7 @@ void AtspiApp::pump() {
     prefetch_queue_.pop_front();
     if (next.extents_only) {
       send_extents_request(*next.node);
-    } else if (cache_loaded_) {
+    } else if (next.node->name || next.node->description) {
       send_prefetch(*next.node);
     } else {
       send_uncached_prefetch(*next.node);
@@ -280,7 +280,8 @@ void AtspiApp::send_prefetch(NodeData& data) {
     send_ahead(data.attributes_reply, new_accessible_call(ref, "GetAttributes"));
 }
 
-// Without a bulk cache every property is a request of its own: all that
+// An element that the bulk cache did not describe (Qt has none, GTK 4 one of
+// a few elements) has every property asked by a request of its own: all that
 // examining the element reads is sent at once, the extents too (whether the
 // element has a label is not known yet; Qt answers them from the widget's
 // geometry, cheaply). The text and placeholder of text fields are asked when

@@ -50,7 +50,7 @@ struct NodeData {
   PendingReply extents_reply;
   PendingReply text_reply;
   PendingReply attributes_reply;
-  // Sent ahead only to applications without a bulk cache (Qt).
+  // Sent ahead only for elements that the bulk cache did not describe.
   PendingReply name_reply;
   PendingReply description_reply;
   PendingReply states_reply;

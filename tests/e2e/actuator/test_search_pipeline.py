@@ -1,9 +1,9 @@
 """tapdeck's search sends many requests ahead of the answers it waits for
-(all a queued element needs, where the application has no bulk cache, as
-Qt; the extents of a large container's children before its hit test). The
-answers must come out as if each request had waited for the one before:
-on large GTK 3 and Qt 5 windows, each smart command prints the same line
-with TAPDECK_ATSPI_ONE_AT_A_TIME=1 as without it."""
+(all a queued element needs where the bulk cache did not describe it, as on
+Qt and GTK 4; the extents of a large container's children before its hit
+test). The answers must come out as if each request had waited for the one
+before: on large GTK 3, GTK 4 and Qt 5 windows, each smart command prints
+the same line with TAPDECK_ATSPI_ONE_AT_A_TIME=1 as without it."""
 
 import os
 import subprocess
@@ -14,14 +14,16 @@ import unittest
 from tapdeck_run import FIXTURES, Desktop, result_line, run_tapdeck
 
 ONE_AT_A_TIME = {"TAPDECK_ATSPI_ONE_AT_A_TIME": "1"}
-BUTTONS = "400"
+# Few enough that even one request at a time ends well within the search's
+# deadline on a busy machine: the comparison is of answers, not of speed.
+BUTTONS = "120"
 # (point, target): a target deep in the tree, a button far from the point,
 # one under it, a target of another row's words, and one that names nothing.
 CASES = [
     ((100, 100), "Deep target"),
-    ((100, 100), "Item 0377"),
+    ((100, 100), "Item 0117"),
     ((300, 60), "Item 0012"),
-    ((300, 60), "item 0201 please"),
+    ((300, 60), "item 0061 please"),
     ((300, 60), "nothing of the kind"),
 ]
 
@@ -48,6 +50,9 @@ class PipelinedSearchMatchesOneAtATime(unittest.TestCase):
 
     def test_gtk3(self):
         self.check_fixture("big_gtk3_app.py", lambda target: target != "nothing of the kind")
+
+    def test_gtk4(self):
+        self.check_fixture("big_gtk4_app.py", lambda target: target != "nothing of the kind")
 
     def test_qt5(self):
         self.check_fixture("big_qt5_app.py", lambda target: target != "nothing of the kind")
