@@ -19,22 +19,20 @@ Message answer(AtspiApp& app, NodeData& node, PendingReply& ahead, MakeRequest m
   return app.call(make_request(app.ref_of(node)));
 }
 
-// The Accessible property, from the request sent ahead in `ahead` if there is one. The queued
-// requests go on while this one is waited for.
+// The Accessible property, from the request sent ahead in `ahead` if there is one. The queue
+// goes on first: when this element's turn has come, its request goes with the others rather
+// than twice.
 Message ask_property(AtspiApp& app, NodeData& node, PendingReply& ahead, const char* property) {
-  Message reply = answer(app, node, ahead, [property](const ObjectRef& object) {
+  app.pump();
+  return answer(app, node, ahead, [property](const ObjectRef& object) {
     return new_property_get(object, kAccessibleInterface, property);
   });
-  app.pump();
-  return reply;
 }
 
 Message ask_accessible(AtspiApp& app, NodeData& node, PendingReply& ahead, const char* member) {
-  Message reply = answer(app, node, ahead, [member](const ObjectRef& object) {
-    return new_accessible_call(object, member);
-  });
   app.pump();
-  return reply;
+  return answer(app, node, ahead,
+                [member](const ObjectRef& object) { return new_accessible_call(object, member); });
 }
 
 // Stores in `field` what `read` makes of that answer, then lets the queued
