@@ -101,12 +101,14 @@ def matched(line):
 def bench_whole(desk, label, point, tapdeck, old_tapdeck, runs):
     argv = [tapdeck, "smart-locate", *point, TARGET]
     old_argv = [old_tapdeck, "smart-locate", *point, TARGET] if old_tapdeck else None
-    new, old, same = [], [], 0
+    new, old, same, differing = [], [], 0, None
     for _ in range(runs):
         new.append(timed(desk, argv))
         if old_argv:
             old.append(timed(desk, old_argv))
             same += old[-1][1] == new[-1][1]
+            if old[-1][1] != new[-1][1] and differing is None:
+                differing = (new[-1][1], old[-1][1])
     found = sum(matched(line) for _, line in new)
     print(f"{label}: whole `tapdeck smart-locate`: {figures([ms for ms, _ in new])}; "
           f"target found {found} of {runs}")
@@ -114,8 +116,9 @@ def bench_whole(desk, label, point, tapdeck, old_tapdeck, runs):
         found = sum(matched(line) for _, line in old)
         print(f"{label}: the older build's: {figures([ms for ms, _ in old])}; target found "
               f"{found} of {runs}; the same line from both {same} of {runs}")
-        if same < runs:
-            print(f"{label}:   new: {new[-1][1]}\n{label}:   old: {old[-1][1]}")
+        if differing:
+            print(f"{label}:   first different pair, new: {differing[0]}\n"
+                  f"{label}:   old: {differing[1]}")
 
 
 def bench_search(desk, label, point, bench, runs):
