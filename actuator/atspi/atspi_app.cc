@@ -29,6 +29,9 @@ constexpr int kCacheTimeoutMs = 1500;
 constexpr std::size_t kPrefetchWindow = 32;
 // Sent-ahead requests may sit queued for a while; our own wait bounds them.
 constexpr int kPrefetchTimeoutMs = 5000;
+// How many messaging timeouts a wait for a reply sent ahead may last while
+// the application keeps answering the requests before it.
+constexpr int kMaxQueuedWaits = 4;
 
 // TAPDECK_ATSPI_ONE_AT_A_TIME=1 sends nothing ahead: every request waits for
 // its reply before the next goes out. The answers must come out the same
@@ -115,12 +118,29 @@ Message AtspiApp::wait(PendingReply& reply) {
   return wait(reply, timeout_ms_);
 }
 
+// A reply sent ahead comes late while the application answers the requests
+// queued before it (on a busy machine 32 of them can take longer than the
+// messaging timeout): the application stops answering only when nothing at
+// all came back within the timeout, and the wait is bounded as a whole.
 Message AtspiApp::wait(PendingReply& reply, int timeout_ms) {
   if (!responsive_ || !reply.in_flight()) return nullptr;
+  const double limit = monotonic_ms() + kMaxQueuedWaits * timeout_ms;
+  for (;;) {
+    const std::size_t answered = answered_ahead();
+    const double slice_end = std::min(limit, monotonic_ms() + timeout_ms);
+    if (reply.wait_until(slice_end) || !reply.in_flight()) break;
+    if (answered_ahead() == answered || monotonic_ms() >= limit) break;
+  }
   bool timed_out = false;
-  Message answer = reply.wait(monotonic_ms() + timeout_ms, &timed_out);
+  Message answer = reply.wait(monotonic_ms(), &timed_out);
   if (timed_out) responsive_ = false;
   return answer;
+}
+
+std::size_t AtspiApp::answered_ahead() const {
+  const auto answered = std::count_if(prefetch_sent_.begin(), prefetch_sent_.end(),
+                                      [](const PendingReply* sent) { return sent->completed(); });
+  return answered_and_dropped_ + static_cast<std::size_t>(answered);
 }
 
 // The toolkit question doubles as the test that the application answers at
@@ -227,10 +247,16 @@ bool AtspiApp::window_full() {
   const auto done = [](const PendingReply* reply) {
     return !reply->in_flight() || reply->completed();
   };
-  while (!prefetch_sent_.empty() && done(prefetch_sent_.front())) prefetch_sent_.pop_front();
+  const auto drop_done = [this, &done] {
+    while (!prefetch_sent_.empty() && done(prefetch_sent_.front())) {
+      if (prefetch_sent_.front()->completed()) ++answered_and_dropped_;
+      prefetch_sent_.pop_front();
+    }
+  };
+  drop_done();
   if (prefetch_sent_.size() < kPrefetchWindow) return false;
   drain_incoming(connection());
-  while (!prefetch_sent_.empty() && done(prefetch_sent_.front())) prefetch_sent_.pop_front();
+  drop_done();
   return prefetch_sent_.size() >= kPrefetchWindow;
 }
 

@@ -148,6 +148,7 @@ class AtspiApp {
   void send_extents_request(NodeData& node);
   bool send_ahead(PendingReply& reply, Message request);
   bool window_full();
+  std::size_t answered_ahead() const;
 
   DBusConnection* bus_;
   PrivateConnection direct_;
@@ -171,6 +172,7 @@ class AtspiApp {
   };
   std::deque<Prefetch> prefetch_queue_;
   std::deque<PendingReply*> prefetch_sent_;
+  std::size_t answered_and_dropped_ = 0;  // sent-ahead replies that left the window
 
   DBusConnection* connection() const { return direct_ ? direct_.get() : bus_; }
 };

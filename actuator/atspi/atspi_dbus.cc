@@ -77,6 +77,20 @@ bool PendingReply::completed() const {
   return pending_ != nullptr && dbus_pending_call_get_completed(pending_);
 }
 
+bool PendingReply::wait_until(double deadline_ms) {
+  const double waiting_since = trace_enabled() ? monotonic_ms() : 0;
+  const std::string member = trace_enabled() ? member_ : std::string();
+  while (pending_ != nullptr && !dbus_pending_call_get_completed(pending_)) {
+    const double left = deadline_ms - monotonic_ms();
+    if (left <= 0) break;
+    if (!dbus_connection_read_write_dispatch(connection_, static_cast<int>(std::ceil(left)))) {
+      reset();  // disconnected
+    }
+  }
+  if (trace_enabled()) trace_waited(member.c_str(), monotonic_ms() - waiting_since);
+  return pending_ != nullptr && dbus_pending_call_get_completed(pending_);
+}
+
 Message PendingReply::wait(double deadline_ms, bool* timed_out) {
   *timed_out = false;
   if (pending_ == nullptr) return nullptr;
