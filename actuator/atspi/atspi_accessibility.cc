@@ -8,6 +8,7 @@
 
 #include "atspi/atspi_node.h"
 #include "atspi/atspi_roles.h"
+#include "atspi/atspi_trace.h"
 #include "atspi/atspi_x11.h"
 
 namespace tapdeck {
@@ -84,7 +85,9 @@ ValueRef AtspiAccessibility::new_value(Value value) {
 ElementRef AtspiAccessibility::create_system_wide_element() {
   if (!connect_tried_) {
     connect_tried_ = true;
+    atspi::trace_mark("connecting");
     desktop_ = atspi::AtspiDesktop::connect(open_windows_(), timeout_ms_);
+    atspi::trace_mark("connected");
   }
   if (!desktop_) return nullptr;
   return new_element(NodeRef{});
@@ -99,7 +102,9 @@ void AtspiAccessibility::set_messaging_timeout(ElementRef, float seconds) {
 ElementRef AtspiAccessibility::copy_element_at_position(ElementRef system_wide, float x, float y) {
   const Element* element = reinterpret_cast<const Element*>(system_wide);
   if (!desktop_ || element == nullptr || element->node) return nullptr;
+  atspi::trace_mark("hit test starts");
   NodeRef hit = desktop_->element_at(x, y);
+  atspi::trace_mark("hit test done");
   return hit ? new_element(hit) : nullptr;
 }
 
@@ -277,6 +282,7 @@ ElementRef AtspiAccessibility::copy_array_element(ValueRef value, std::size_t in
 void AtspiAccessibility::prefetch_tree(ElementRef root) {
   const Element* element = reinterpret_cast<const Element*>(root);
   if (element != nullptr && element->node) element->node.app->load_cache();
+  atspi::trace_mark("search starts");
 }
 
 // Asks ahead for what examining the element will need.

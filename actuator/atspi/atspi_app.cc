@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 
 #include "atspi/atspi_bus.h"
 #include "atspi/atspi_cache.h"
+#include "atspi/atspi_trace.h"
 
 namespace tapdeck::atspi {
 namespace {
@@ -18,11 +21,28 @@ namespace {
 // timeout, so a frozen one never gets here; the longer wait replaces
 // thousands of single requests.
 constexpr int kCacheTimeoutMs = 1500;
-// Requests sent ahead wait in the application's queue behind one another;
-// a few in flight keep it busy without delaying a request that is needed now.
-constexpr int kPrefetchWindow = 24;
+// Requests sent ahead wait in the application's queue behind one another,
+// and so does a request that is needed now: few in flight, or on a busy
+// machine that one overruns the messaging timeout (256 extents requests
+// ahead of it took a loaded GTK 3 application over 300 ms). A few replies
+// per wake-up still save most of the switches between processes.
+constexpr std::size_t kPrefetchWindow = 32;
 // Sent-ahead requests may sit queued for a while; our own wait bounds them.
 constexpr int kPrefetchTimeoutMs = 5000;
+// How many messaging timeouts a wait for a reply sent ahead may last while
+// the application keeps answering the requests before it.
+constexpr int kMaxQueuedWaits = 4;
+
+// TAPDECK_ATSPI_ONE_AT_A_TIME=1 sends nothing ahead: every request waits for
+// its reply before the next goes out. The answers must come out the same
+// either way (the end-to-end tests compare both); only the time differs.
+bool sends_ahead() {
+  static const bool one_at_a_time = [] {
+    const char* setting = std::getenv("TAPDECK_ATSPI_ONE_AT_A_TIME");
+    return setting != nullptr && *setting != '\0' && std::strcmp(setting, "0") != 0;
+  }();
+  return !one_at_a_time;
+}
 
 bool has_interface(const NodeData& node, const char* interface) {
   if (!node.interfaces) return false;
@@ -64,6 +84,10 @@ NodeData& AtspiApp::fresh(NodeData& data) {
   data.extents_reply = PendingReply();
   data.text_reply = PendingReply();
   data.attributes_reply = PendingReply();
+  data.name_reply = PendingReply();
+  data.description_reply = PendingReply();
+  data.states_reply = PendingReply();
+  if (data.path == kRootPath) data.children_reply = PendingReply();
   return data;
 }
 
@@ -91,18 +115,41 @@ Message AtspiApp::call_bulk(Message request, int timeout_ms) {
 }
 
 Message AtspiApp::wait(PendingReply& reply) {
+  return wait(reply, timeout_ms_);
+}
+
+// A reply sent ahead comes late while the application answers the requests
+// queued before it (on a busy machine 32 of them can take longer than the
+// messaging timeout): the application stops answering only when nothing at
+// all came back within the timeout, and the wait is bounded as a whole.
+Message AtspiApp::wait(PendingReply& reply, int timeout_ms) {
   if (!responsive_ || !reply.in_flight()) return nullptr;
+  const double limit = monotonic_ms() + kMaxQueuedWaits * timeout_ms;
+  for (;;) {
+    const std::size_t answered = answered_ahead();
+    const double slice_end = std::min(limit, monotonic_ms() + timeout_ms);
+    if (reply.wait_until(slice_end) || !reply.in_flight()) break;
+    if (answered_ahead() == answered || monotonic_ms() >= limit) break;
+  }
   bool timed_out = false;
-  Message answer = reply.wait(monotonic_ms() + timeout_ms_, &timed_out);
+  Message answer = reply.wait(monotonic_ms(), &timed_out);
   if (timed_out) responsive_ = false;
   return answer;
+}
+
+std::size_t AtspiApp::answered_ahead() const {
+  const auto answered = std::count_if(prefetch_sent_.begin(), prefetch_sent_.end(),
+                                      [](const PendingReply* sent) { return sent->completed(); });
+  return answered_and_dropped_ + static_cast<std::size_t>(answered);
 }
 
 // The toolkit question doubles as the test that the application answers at
 // all, within the messaging timeout, before anything may wait longer.
 bool AtspiApp::introduce() {
   read_toolkit();
+  trace_mark("application introduced");
   if (introduced_) open_direct_connection();
+  trace_mark("direct connection");
   return introduced_;
 }
 
@@ -157,6 +204,7 @@ void AtspiApp::load_cache() {
   store_cache_items(*items);
   link_cached_children(*items);
   cache_loaded_ = true;
+  if (trace_enabled()) trace_mark("bulk cache: " + std::to_string(items->size()) + " items");
 }
 
 void AtspiApp::store_cache_items(std::vector<CacheItem>& items) {
@@ -182,37 +230,52 @@ void AtspiApp::link_cached_children(const std::vector<CacheItem>& items) {
 }
 
 void AtspiApp::prefetch(NodeData& node) {
-  if (!cache_loaded_ || !responsive_) return;
+  if (!responsive_ || !sends_ahead()) return;
   prefetch_queue_.push_back(Prefetch{&fresh(node), false});
   pump();
 }
 
 void AtspiApp::prefetch_extents(NodeData& node) {
-  if (!responsive_) return;
+  if (!responsive_ || !sends_ahead()) return;
   prefetch_queue_.push_back(Prefetch{&fresh(node), true});
   pump();
 }
 
-int AtspiApp::in_flight() {
-  std::erase_if(prefetch_sent_, [](const PendingReply* reply) {
+// Replies come back about in the order the requests went out: those at the
+// front that are answered (or given up) leave the window.
+bool AtspiApp::window_full() {
+  const auto done = [](const PendingReply* reply) {
     return !reply->in_flight() || reply->completed();
-  });
-  return static_cast<int>(prefetch_sent_.size());
+  };
+  const auto drop_done = [this, &done] {
+    while (!prefetch_sent_.empty() && done(prefetch_sent_.front())) {
+      if (prefetch_sent_.front()->completed()) ++answered_and_dropped_;
+      prefetch_sent_.pop_front();
+    }
+  };
+  drop_done();
+  if (prefetch_sent_.size() < kPrefetchWindow) return false;
+  drain_incoming(connection());
+  drop_done();
+  return prefetch_sent_.size() >= kPrefetchWindow;
 }
 
 void AtspiApp::pump() {
-  if (!responsive_) return;
-  drain_incoming(connection());
-  while (!prefetch_queue_.empty() && in_flight() < kPrefetchWindow) {
+  if (!responsive_ || prefetch_queue_.empty() || !sends_ahead()) return;
+  bool sent = false;
+  while (!prefetch_queue_.empty() && !window_full()) {
     const Prefetch next = prefetch_queue_.front();
     prefetch_queue_.pop_front();
     if (next.extents_only) {
       send_extents_request(*next.node);
-    } else {
+    } else if (next.node->name || next.node->description) {
       send_prefetch(*next.node);
+    } else {
+      send_uncached_prefetch(*next.node);
     }
+    sent = true;
   }
-  dbus_connection_flush(connection());
+  if (sent) dbus_connection_flush(connection());
 }
 
 void AtspiApp::send_extents_request(NodeData& data) {
@@ -241,6 +304,26 @@ void AtspiApp::send_prefetch(NodeData& data) {
   }
   if (!data.placeholder)
     send_ahead(data.attributes_reply, new_accessible_call(ref, "GetAttributes"));
+}
+
+// An element that the bulk cache did not describe (Qt has none, GTK 4 one of
+// a few elements) has every property asked by a request of its own: all that
+// examining the element reads is sent at once, the extents too (whether the
+// element has a label is not known yet; Qt answers them from the widget's
+// geometry, cheaply). The text and placeholder of text fields are asked when
+// needed: few elements take text.
+void AtspiApp::send_uncached_prefetch(NodeData& data) {
+  const ObjectRef ref = ref_of(data);
+  if (!data.name) send_ahead(data.name_reply, new_property_get(ref, kAccessibleInterface, "Name"));
+  if (!data.description) {
+    send_ahead(data.description_reply, new_property_get(ref, kAccessibleInterface, "Description"));
+  }
+  if (!data.cached_states) send_ahead(data.states_reply, new_accessible_call(ref, "GetState"));
+  if (!data.interfaces) {
+    send_ahead(data.interfaces_reply, new_accessible_call(ref, "GetInterfaces"));
+  }
+  if (!data.children) send_ahead(data.children_reply, new_accessible_call(ref, "GetChildren"));
+  send_extents_request(data);
 }
 
 }  // namespace tapdeck::atspi

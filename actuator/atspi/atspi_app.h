@@ -50,6 +50,12 @@ struct NodeData {
   PendingReply extents_reply;
   PendingReply text_reply;
   PendingReply attributes_reply;
+  // Sent ahead only for elements that the bulk cache did not describe.
+  PendingReply name_reply;
+  PendingReply description_reply;
+  PendingReply states_reply;
+  PendingReply interfaces_reply;
+  PendingReply children_reply;
 };
 
 class AtspiApp {
@@ -113,8 +119,10 @@ class AtspiApp {
   // The same with a longer wait, for the requests that take a large
   // application longer than the messaging timeout.
   Message call_bulk(Message request, int timeout_ms);
-  // Waits for a reply sent ahead (see prefetch). Null on failure.
+  // Waits for a reply sent ahead (see prefetch), at most the messaging
+  // timeout, or `timeout_ms` when given. Null on failure.
   Message wait(PendingReply& reply);
+  Message wait(PendingReply& reply, int timeout_ms);
 
   // Fetches the bulk cache once, over a direct connection where the
   // application offers one; later calls do nothing.
@@ -142,9 +150,11 @@ class AtspiApp {
   void store_cache_items(std::vector<CacheItem>& items);
   void link_cached_children(const std::vector<CacheItem>& items);
   void send_prefetch(NodeData& node);
+  void send_uncached_prefetch(NodeData& node);
   void send_extents_request(NodeData& node);
   bool send_ahead(PendingReply& reply, Message request);
-  int in_flight();
+  bool window_full();
+  std::size_t answered_ahead() const;
 
   DBusConnection* bus_;
   PrivateConnection direct_;
@@ -168,6 +178,7 @@ class AtspiApp {
   };
   std::deque<Prefetch> prefetch_queue_;
   std::deque<PendingReply*> prefetch_sent_;
+  std::size_t answered_and_dropped_ = 0;  // sent-ahead replies that left the window
 
   DBusConnection* connection() const { return direct_ ? direct_.get() : bus_; }
 };

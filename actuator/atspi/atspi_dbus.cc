@@ -4,6 +4,8 @@
 #include <ctime>
 #include <utility>
 
+#include "atspi/atspi_trace.h"
+
 namespace tapdeck::atspi {
 
 double monotonic_ms() {
@@ -29,13 +31,15 @@ bool is_method_return(const Message& reply) {
 
 PendingReply::PendingReply(PendingReply&& other) noexcept
     : connection_(std::exchange(other.connection_, nullptr)),
-      pending_(std::exchange(other.pending_, nullptr)) {}
+      pending_(std::exchange(other.pending_, nullptr)),
+      member_(std::move(other.member_)) {}
 
 PendingReply& PendingReply::operator=(PendingReply&& other) noexcept {
   if (this != &other) {
     reset();
     connection_ = std::exchange(other.connection_, nullptr);
     pending_ = std::exchange(other.pending_, nullptr);
+    member_ = std::move(other.member_);
   }
   return *this;
 }
@@ -61,6 +65,11 @@ bool PendingReply::send(DBusConnection* connection, DBusMessage* message, int ti
   }
   connection_ = connection;
   pending_ = pending;
+  if (trace_enabled()) {
+    const char* member = dbus_message_get_member(message);
+    member_ = member != nullptr ? member : "?";
+    trace_sent(member_.c_str());
+  }
   return true;
 }
 
@@ -68,14 +77,31 @@ bool PendingReply::completed() const {
   return pending_ != nullptr && dbus_pending_call_get_completed(pending_);
 }
 
+bool PendingReply::wait_until(double deadline_ms) {
+  const double waiting_since = trace_enabled() ? monotonic_ms() : 0;
+  const std::string member = trace_enabled() ? member_ : std::string();
+  while (pending_ != nullptr && !dbus_pending_call_get_completed(pending_)) {
+    const double left = deadline_ms - monotonic_ms();
+    if (left <= 0) break;
+    if (!dbus_connection_read_write_dispatch(connection_, static_cast<int>(std::ceil(left)))) {
+      reset();  // disconnected
+    }
+  }
+  if (trace_enabled()) trace_waited(member.c_str(), monotonic_ms() - waiting_since);
+  return pending_ != nullptr && dbus_pending_call_get_completed(pending_);
+}
+
 Message PendingReply::wait(double deadline_ms, bool* timed_out) {
   *timed_out = false;
   if (pending_ == nullptr) return nullptr;
+  const double waiting_since = trace_enabled() ? monotonic_ms() : 0;
+  const std::string member = trace_enabled() ? member_ : std::string();
   while (!dbus_pending_call_get_completed(pending_)) {
     const double left = deadline_ms - monotonic_ms();
     if (left <= 0) {
       *timed_out = true;
       reset();
+      if (trace_enabled()) trace_waited(member.c_str(), monotonic_ms() - waiting_since);
       return nullptr;
     }
     if (!dbus_connection_read_write_dispatch(connection_, static_cast<int>(std::ceil(left)))) {
@@ -85,6 +111,7 @@ Message PendingReply::wait(double deadline_ms, bool* timed_out) {
   }
   Message reply(dbus_pending_call_steal_reply(pending_));
   reset();
+  if (trace_enabled()) trace_waited(member.c_str(), monotonic_ms() - waiting_since);
   // libdbus answers its own timeout with a synthetic NoReply error.
   if (reply && dbus_message_is_error(reply.get(), DBUS_ERROR_NO_REPLY)) *timed_out = true;
   return reply;

@@ -65,6 +65,9 @@ class PendingReply {
   bool in_flight() const { return pending_ != nullptr; }
   // True once the reply (or libdbus's own timeout error) has been received.
   bool completed() const;
+  // Waits until the reply is there or the monotonic clock passes `deadline_ms`; the request
+  // stays in flight either way (unless the connection is lost). True once the reply is there.
+  bool wait_until(double deadline_ms);
   // Waits until the reply is there or the monotonic clock passes `deadline_ms`.
   // Returns the reply (an error reply too); null when none came in time, in
   // which case `*timed_out` is set (a lost connection is no timeout).
@@ -75,6 +78,7 @@ class PendingReply {
 
   DBusConnection* connection_ = nullptr;
   DBusPendingCall* pending_ = nullptr;
+  std::string member_;  // kept for the timing trace only
 };
 
 // Reads and dispatches whatever has arrived, without blocking, so that

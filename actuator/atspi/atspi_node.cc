@@ -11,16 +11,28 @@ Message ask_accessible(AtspiApp& app, NodeData& node, const char* member) {
   return app.call(new_accessible_call(app.ref_of(node), member));
 }
 
-Message ask_property(AtspiApp& app, NodeData& node, const char* property) {
-  return app.call(new_property_get(app.ref_of(node), kAccessibleInterface, property));
-}
-
 // The reply to the request sent ahead in `ahead`, or else to the one that
 // `make_request` builds for `node`, sent now.
 template <typename MakeRequest>
 Message answer(AtspiApp& app, NodeData& node, PendingReply& ahead, MakeRequest make_request) {
   if (ahead.in_flight()) return app.wait(ahead);
   return app.call(make_request(app.ref_of(node)));
+}
+
+// The Accessible property, from the request sent ahead in `ahead` if there is one. The queue
+// goes on first: when this element's turn has come, its request goes with the others rather
+// than twice.
+Message ask_property(AtspiApp& app, NodeData& node, PendingReply& ahead, const char* property) {
+  app.pump();
+  return answer(app, node, ahead, [property](const ObjectRef& object) {
+    return new_property_get(object, kAccessibleInterface, property);
+  });
+}
+
+Message ask_accessible(AtspiApp& app, NodeData& node, PendingReply& ahead, const char* member) {
+  app.pump();
+  return answer(app, node, ahead,
+                [member](const ObjectRef& object) { return new_accessible_call(object, member); });
 }
 
 // Stores in `field` what `read` makes of that answer, then lets the queued
@@ -87,14 +99,17 @@ bool editable_text_field(AtspiApp& app, NodeData& node) {
 
 std::optional<std::string> read_name(AtspiApp& app, NodeData& node) {
   app.fresh(node);
-  if (!node.name) node.name = read_string_property(ask_property(app, node, "Name").get());
+  if (!node.name) {
+    node.name = read_string_property(ask_property(app, node, node.name_reply, "Name").get());
+  }
   return node.name;
 }
 
 std::optional<std::string> read_description(AtspiApp& app, NodeData& node) {
   app.fresh(node);
   if (!node.description) {
-    node.description = read_string_property(ask_property(app, node, "Description").get());
+    node.description =
+        read_string_property(ask_property(app, node, node.description_reply, "Description").get());
   }
   return node.description;
 }
@@ -106,7 +121,8 @@ std::optional<std::uint32_t> read_role(AtspiApp& app, NodeData& node) {
 
 std::optional<StateBits> read_live_states(AtspiApp& app, NodeData& node) {
   app.fresh(node);
-  std::optional<StateBits> states = read_states_reply(ask_accessible(app, node, "GetState").get());
+  std::optional<StateBits> states =
+      read_states_reply(ask_accessible(app, node, node.states_reply, "GetState").get());
   if (states) node.cached_states = states;
   return states;
 }
@@ -119,7 +135,7 @@ std::optional<StateBits> read_states(AtspiApp& app, NodeData& node) {
 
 bool has_interface(AtspiApp& app, NodeData& node, const char* interface) {
   if (!node.interfaces) {
-    Message reply = ask_accessible(app, node, "GetInterfaces");
+    Message reply = ask_accessible(app, node, node.interfaces_reply, "GetInterfaces");
     // A reply of another shape counts as no interfaces; a failed request is asked again.
     if (!is_method_return(reply)) return false;
     node.interfaces = read_string_array_reply(reply.get()).value_or(std::vector<std::string>());
@@ -130,7 +146,8 @@ bool has_interface(AtspiApp& app, NodeData& node, const char* interface) {
 
 std::optional<std::string> read_parent(AtspiApp& app, NodeData& node) {
   if (!node.parent) {
-    std::optional<ObjectRef> parent = read_object_property(ask_property(app, node, "Parent").get());
+    std::optional<ObjectRef> parent = read_object_property(
+        app.call(new_property_get(app.ref_of(node), kAccessibleInterface, "Parent")).get());
     if (!parent) return std::nullopt;
     node.parent = app.path_in_app(*parent);
   }
@@ -140,8 +157,11 @@ std::optional<std::string> read_parent(AtspiApp& app, NodeData& node) {
 const std::vector<std::string>* read_children(AtspiApp& app, NodeData& node) {
   app.fresh(node);
   if (!node.children) {
-    Message reply = app.call_bulk(new_accessible_call(app.ref_of(node), "GetChildren"),
-                                  app.children_timeout_ms());
+    Message reply = node.children_reply.in_flight()
+                        ? app.wait(node.children_reply, app.children_timeout_ms())
+                        : app.call_bulk(new_accessible_call(app.ref_of(node), "GetChildren"),
+                                        app.children_timeout_ms());
+    app.pump();
     std::optional<std::vector<ObjectRef>> children = read_object_array_reply(reply.get());
     if (!children) return nullptr;
     std::vector<std::string> paths;

@@ -1,25 +1,33 @@
 #!/usr/bin/python3
 """Benchmark of tapdeck's accessibility target search on large real windows.
 
-Usage: bench_search.py [BUILD_DIR] [RUNS]   (default: build, 5 runs)
+Usage: bench_search.py [BUILD_DIR] [RUNS] [--compare OLD_BUILD_DIR] [--only NAMES]
 
-Starts a private desktop, opens the big fixture windows (about 3000 GTK 3
-widgets, about 4500 GTK 4 widgets, about 3000 Qt 5 widgets, the target "Deep target" last in
-breadth-first order) and prints, each from fresh (cold) processes:
-  - the search: elements examined, time to find the window under the point
-    (hit test, which also fetches the window's bulk cache and extents) and time
-    of the search itself, as medians;
+Starts a private desktop per toolkit, opens its big fixture (about 3000 GTK 3
+widgets, 4500 GTK 4 widgets, 3000 Qt 5 widgets, a Chromium page of 2700
+input buttons, about 3000 elements with the browser's own; the target "Deep
+target" last in breadth-first order) and prints, each from fresh (cold) processes:
+  - the first smart command against the freshly started application (its
+    one-time tree building included) and whether it found the target;
+  - the whole `tapdeck smart-locate` process: median and range of RUNS, and
+    with --compare the same of the older build's tapdeck, run alternately,
+    and whether both printed the same line (same element, frame, hit, focus,
+    nearby labels) every time;
+  - the search alone (atspi_bench): window under the point and the search;
   - the reference: a plain libatspi walk of the same window, one request per
     property, and how many elements it reaches within the 1800 ms deadline;
-  - the whole `tapdeck smart-locate` process;
-  - a frozen (SIGSTOPped) application: the time `tapdeck smart-click` takes
-    to print its coordinate line.
-The first contact with a fresh application (in which at-spi2-atk creates its
-accessibles) is reported on its own: it happens once in an application's life.
+  - for GTK 3, a frozen (SIGSTOPped) application: how long `tapdeck
+    smart-click` takes to print its coordinate line.
+and the load average before each toolkit (the figures are wall times: on a
+busy machine they grow with the load). NAMES: comma-separated among gtk3,
+gtk4, qt5, web (default: all).
+TAPDECK_TRACE=1 in tapdeck's environment shows where one run's time goes.
 """
 
+import argparse
 import os
 import re
+import shutil
 import signal
 import statistics
 import subprocess
@@ -32,13 +40,21 @@ sys.path.insert(0, os.path.join(HERE, "fixtures"))
 
 from desktop import Desktop  # noqa: E402
 
-POINT = ("100", "100")
 TARGET = "Deep target"
 SEARCH_LINE = re.compile(r"search: (\d+) elements in ([\d.]+) ms .*window ([\d.]+) ms; match (.*)")
 PLAIN_LINE = re.compile(r"plain: (\d+) elements in ([\d.]+) ms")
+CHROMIUM_FLAGS = ["--no-sandbox", "--no-first-run", "--disable-background-networking",
+                  "--disable-component-update", "--disable-sync", "--disable-gpu",
+                  "--force-renderer-accessibility", "--window-position=0,0",
+                  "--window-size=1280,1000"]
 
 
-def start_fixture(desk, script):
+def load():
+    with open("/proc/loadavg", encoding="ascii") as f:
+        return " ".join(f.read().split()[:3])
+
+
+def start_python_fixture(desk, script):
     proc = desk.spawn(["/usr/bin/python3", os.path.join(HERE, "fixtures", script)],
                       stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                       text=True)
@@ -48,67 +64,147 @@ def start_fixture(desk, script):
     return proc
 
 
+def start_chromium(desk):
+    page = os.path.join(desk.tmp, "big_web_page.html")
+    subprocess.run([sys.executable, os.path.join(HERE, "fixtures", "big_web_page.py"), page],
+                   check=True)
+    proc = desk.spawn(["chromium", f"--user-data-dir={os.path.join(desk.tmp, 'chromium')}",
+                       *CHROMIUM_FLAGS, "file://" + page],
+                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    deadline = time.monotonic() + 90
+    while time.monotonic() < deadline:
+        names = desk.run(["xdotool", "search", "--name", "Big web fixture"], capture_output=True,
+                         text=True).stdout
+        if names.strip():
+            time.sleep(5)  # the renderer builds the page's tree after it shows
+            return proc
+        time.sleep(0.5)
+    proc.kill()
+    raise RuntimeError("chromium did not show the page")
+
+
 def timed(desk, argv):
     start = time.monotonic()
     result = desk.run(argv, capture_output=True, text=True, timeout=60)
     return (time.monotonic() - start) * 1000, result.stdout.strip()
 
 
-def bench_window(desk, build, label, script, runs):
-    bench = os.path.join(build, "actuator", "atspi_bench")
-    tapdeck = os.path.join(build, "actuator", "tapdeck")
-    proc = start_fixture(desk, script)
-    first_ms, first = timed(desk, [tapdeck, "smart-locate", *POINT, TARGET])
-    print(f"{label}: first contact with the fresh application: {first_ms:.0f} ms whole process")
+def figures(values):
+    return (f"median {statistics.median(values):.0f} ms "
+            f"(range {min(values):.0f}-{max(values):.0f}, {len(values)} runs)")
+
+
+def matched(line):
+    return '"matched":true' in line
+
+
+def bench_whole(desk, label, point, tapdeck, old_tapdeck, runs):
+    argv = [tapdeck, "smart-locate", *point, TARGET]
+    old_argv = [old_tapdeck, "smart-locate", *point, TARGET] if old_tapdeck else None
+    new, old, same, differing = [], [], 0, None
+    for _ in range(runs):
+        new.append(timed(desk, argv))
+        if old_argv:
+            old.append(timed(desk, old_argv))
+            same += old[-1][1] == new[-1][1]
+            if old[-1][1] != new[-1][1] and differing is None:
+                differing = (new[-1][1], old[-1][1])
+    found = sum(matched(line) for _, line in new)
+    print(f"{label}: whole `tapdeck smart-locate`: {figures([ms for ms, _ in new])}; "
+          f"target found {found} of {runs}")
+    if old:
+        found = sum(matched(line) for _, line in old)
+        print(f"{label}: the older build's: {figures([ms for ms, _ in old])}; target found "
+              f"{found} of {runs}; the same line from both {same} of {runs}")
+        if differing:
+            print(f"{label}:   first different pair, new: {differing[0]}\n"
+                  f"{label}:   old: {differing[1]}")
+
+
+def bench_search(desk, label, point, bench, runs):
     searches = []
     for _ in range(runs):
-        match = SEARCH_LINE.search(timed(desk, [bench, "search", *POINT, TARGET])[1])
+        match = SEARCH_LINE.search(timed(desk, [bench, "search", *point, TARGET])[1])
         if match:
             searches.append((int(match[1]), float(match[2]), float(match[3]), match[4]))
     if not searches:
         print(f"{label}: the search found no window")
-        return proc
+        return None
     examined = statistics.median(s[0] for s in searches)
     search_ms = statistics.median(s[1] for s in searches)
     window_ms = statistics.median(s[2] for s in searches)
-    total = window_ms + search_ms
-    print(f"{label}: search examined {examined:.0f} elements (match: {searches[0][3]}); "
-          f"window under the point {window_ms:.0f} ms + search {search_ms:.0f} ms = "
-          f"{total:.0f} ms -> {examined / total * 1000:.0f} elements/s (median of "
+    print(f"{label}: search examined {examined:.0f} elements (match: {searches[0][3]}); window "
+          f"under the point {window_ms:.0f} ms + search {search_ms:.0f} ms (medians of "
           f"{len(searches)})")
-    plain = PLAIN_LINE.search(timed(desk, [bench, "plain", *POINT])[1])
-    if plain:
-        count, ms = int(plain[1]), float(plain[2])
-        print(f"{label}: plain libatspi walk reached {count} elements in {ms:.0f} ms "
-              f"({count / ms * 1000:.0f} elements/s); ratio {examined / total * ms / count:.1f}x")
-    wholes = [timed(desk, [tapdeck, "smart-locate", *POINT, TARGET])[0] for _ in range(runs)]
-    print(f"{label}: whole `tapdeck smart-locate` process {statistics.median(wholes):.0f} ms "
-          f"(median of {runs})")
-    return proc
+    return examined / (window_ms + search_ms) * 1000
 
 
-def bench_frozen(desk, build, proc):
-    tapdeck = os.path.join(build, "actuator", "tapdeck")
+def bench_plain(desk, label, point, bench, rate):
+    plain = PLAIN_LINE.search(timed(desk, [bench, "plain", *point])[1])
+    if not plain:
+        print(f"{label}: the plain libatspi walk found no window")
+        return
+    count, ms = int(plain[1]), float(plain[2])
+    ratio = f"; tapdeck's search {rate / (count / ms * 1000):.1f}x its rate" if rate else ""
+    print(f"{label}: plain libatspi walk reached {count} elements in {ms:.0f} ms "
+          f"({count / ms * 1000:.0f} elements/s){ratio}")
+
+
+def bench_frozen(desk, tapdeck, proc, point):
     proc.send_signal(signal.SIGSTOP)
     try:
-        ms, line = timed(desk, [tapdeck, "smart-click", *POINT, "Item 0001"])
+        ms, line = timed(desk, [tapdeck, "smart-click", *point, "Item 0001"])
     finally:
         proc.send_signal(signal.SIGCONT)
     method = "coordinate" if '"method":"coordinate"' in line else "?"
     print(f"frozen application: smart-click printed its {method} line after {ms:.0f} ms")
 
 
+FIXTURES = {
+    "gtk3": ("GTK3 ~3000 widgets", lambda desk: start_python_fixture(desk, "big_gtk3_app.py"),
+             ("100", "100")),
+    "gtk4": ("GTK4 ~4500 widgets", lambda desk: start_python_fixture(desk, "big_gtk4_app.py"),
+             ("100", "100")),
+    "qt5": ("Qt5 ~3000 widgets", lambda desk: start_python_fixture(desk, "big_qt5_app.py"),
+            ("100", "100")),
+    "web": ("Chromium ~3000 elements", start_chromium, ("400", "300")),
+}
+
+
+def bench_toolkit(name, args):
+    label, start, point = FIXTURES[name]
+    tapdeck = os.path.join(args.build, "actuator", "tapdeck")
+    bench = os.path.join(args.build, "actuator", "atspi_bench")
+    old = os.path.join(args.compare, "actuator", "tapdeck") if args.compare else None
+    with Desktop() as desk:
+        proc = start(desk)
+        try:
+            print(f"{label}: load average {load()}")
+            first_ms, first = timed(desk, [tapdeck, "smart-locate", *point, TARGET])
+            print(f"{label}: first contact with the fresh application: {first_ms:.0f} ms whole "
+                  f"process, target {'found' if matched(first) else 'not found'}")
+            bench_whole(desk, label, point, tapdeck, old, args.runs)
+            rate = bench_search(desk, label, point, bench, args.runs)
+            bench_plain(desk, label, point, bench, rate)
+            if name == "gtk3":
+                bench_frozen(desk, tapdeck, proc, point)
+        finally:
+            proc.kill()
+
+
 def main(argv):
-    build = os.path.abspath(argv[0] if argv else "build")
-    runs = int(argv[1]) if len(argv) > 1 else 5
-    with Desktop() as desk:
-        proc = bench_window(desk, build, "GTK3 ~3000 widgets", "big_gtk3_app.py", runs)
-        bench_frozen(desk, build, proc)
-        proc.kill()
-    with Desktop() as desk:
-        bench_window(desk, build, "GTK4 ~4500 widgets", "big_gtk4_app.py", runs).kill()
-    with Desktop() as desk:
-        bench_window(desk, build, "Qt5 ~3000 widgets", "big_qt5_app.py", runs).kill()
+    parser = argparse.ArgumentParser()
+    parser.add_argument("build", nargs="?", default="build")
+    parser.add_argument("runs", nargs="?", type=int, default=7)
+    parser.add_argument("--compare", help="build directory of an older tapdeck")
+    parser.add_argument("--only", default="gtk3,gtk4,qt5,web")
+    args = parser.parse_args(argv)
+    args.build = os.path.abspath(args.build)
+    for name in args.only.split(","):
+        if name == "web" and not shutil.which("chromium"):
+            print("Chromium: not installed")
+            continue
+        bench_toolkit(name, args)
     return 0
 
 
