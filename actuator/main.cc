@@ -1,9 +1,9 @@
 #include "atspi/atspi_accessibility.h"
 #include "atspi/atspi_x11.h"
 #include "dispatch.h"
+#include "gnome_shell/gnome_shell_windows.h"
 #include "kwin/kwin_actuator_events.h"
 #include "kwin/kwin_windows.h"
-#include "gnome_shell/gnome_shell_windows.h"
 #include "linux/linux_platform.h"
 #include "mutter/mutter_actuator_events.h"
 #include "session/desktop_session.h"
@@ -69,7 +69,6 @@ int main(int argc, char** argv) {
   tapdeck::MutterActuatorEvents mutter;
   tapdeck::KwinActuatorEvents kwin;
   tapdeck::LinuxActuatorPlatform platform(
-      events_for(session, xtest, xwayland, wlroots, mutter, kwin),
-                                          accessibility);
+      events_for(session, xtest, xwayland, wlroots, mutter, kwin), accessibility);
   return tapdeck::run_tapdeck(argc, argv, platform);
 }

@@ -1,5 +1,5 @@
-#include "kwin/kwin_tracker_platform.h"
 #include "gnome_shell/gnome_shell_tracker_platform.h"
+#include "kwin/kwin_tracker_platform.h"
 #include "paneprobe.h"
 #include "session/tracker_session.h"
 #include "sway/sway_tracker_platform.h"
