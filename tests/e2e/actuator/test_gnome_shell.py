@@ -29,12 +29,21 @@ class GnomeShellTests:
             window = cls.desk.windows()[0]
             # Away from the corner where the shell opened it: screen and
             # window coordinates differ.
-            cls.desk.act("MoveResize", window["id"], 240, 130, *window["frame"][2:])
-            deadline = time.monotonic() + 5
-            while cls.desk.windows()[0]["frame"][:2] != [240, 130]:
-                if time.monotonic() > deadline:
-                    raise AssertionError("the fixture window did not move")
-                time.sleep(0.05)
+            # A window still settling its first size may ignore the move:
+            # ask again until it is there.
+            deadline = time.monotonic() + 15
+            while True:
+                cls.desk.act("MoveResize", window["id"], 240, 130, *window["frame"][2:])
+                asked = time.monotonic()
+                while time.monotonic() - asked < 1:
+                    if cls.desk.windows()[0]["frame"][:2] == [240, 130]:
+                        break
+                    time.sleep(0.05)
+                else:
+                    if time.monotonic() > deadline:
+                        raise AssertionError("the fixture window did not move")
+                    continue
+                break
         except BaseException:
             cls.desk.stop()
             raise

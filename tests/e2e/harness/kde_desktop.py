@@ -228,14 +228,21 @@ class KdeDesktop(Desktop):
         """Runs a KWin script (JavaScript); it is unloaded at once unless keep
         (a script with a timer runs until the desktop stops)."""
         number = next(self._scripts)
+        marker = f"KDEHARNESS{number} done"
         script = os.path.join(self.tmp, f"script{number}.js")
         with open(script, "w") as f:
-            f.write(source)
+            f.write(source + f'\nprint("{marker}");\n')
         name = f"harness-script-{number}"
         self._dbus_send("--dest=org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting.loadScript",
                         f"string:{script}", f"string:{name}")
         self._dbus_send("--dest=org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting.start")
-        if not keep:
+        if keep:
+            return
+        # KWin reads and runs a started script later, from its event loop:
+        # unloading it at once may cancel it on a busy machine.
+        try:
+            _wait_for(lambda: marker in self.kwin_log(), 10, "a KWin script to run")
+        finally:
             self._dbus_send("--dest=org.kde.KWin", "/Scripting",
                             "org.kde.kwin.Scripting.unloadScript", f"string:{name}")
 
