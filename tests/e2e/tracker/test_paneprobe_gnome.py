@@ -52,10 +52,16 @@ class GnomeShellTest(unittest.TestCase):
     def open_window(self, title):
         proc = self.desk.spawn([PYTHON, "-c", WINDOW, title], stdin=subprocess.PIPE)
         self.addCleanup(stop_process, proc)
+        # The shell places a new window after its first frame: wait until
+        # the frame has held still for a moment.
         deadline = time.monotonic() + 15
+        last, since = None, time.monotonic()
         while time.monotonic() < deadline:
             window = self.desk.window_titled(title)
-            if window and window["frame"][2] > 1:
+            frame = window["frame"] if window else None
+            if frame != last:
+                last, since = frame, time.monotonic()
+            elif frame and frame[2] > 1 and time.monotonic() - since >= 0.5:
                 return window
             time.sleep(0.05)
         self.fail(f"window {title} did not appear")
