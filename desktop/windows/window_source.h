@@ -48,7 +48,7 @@ struct WindowFacts {
 
   std::optional<bool> shown;  // mapped, on a current workspace, not minimized
   std::optional<bool> minimized;
-  std::optional<double> opacity;     // 0.0 transparent .. 1.0 opaque
+  std::optional<double> opacity;      // 0.0 transparent .. 1.0 opaque
   std::optional<std::int32_t> layer;  // 0 for ordinary application windows
   bool focused = false;
 };

@@ -11,9 +11,9 @@ WindowDescription describe_facts(const desktop::WindowFacts& facts) {
   WindowDescription description;
   if (facts.frame) {
     const desktop::ScreenRect& frame = *facts.frame;
-    description.bounds = WindowBounds{static_cast<double>(frame.x), static_cast<double>(frame.y),
-                                      static_cast<double>(frame.width),
-                                      static_cast<double>(frame.height)};
+    description.bounds =
+        WindowBounds{static_cast<double>(frame.x), static_cast<double>(frame.y),
+                     static_cast<double>(frame.width), static_cast<double>(frame.height)};
   }
   description.on_screen = facts.shown;
   description.alpha = facts.opacity;

@@ -1,0 +1,48 @@
+#include "atspi/source_windows.h"
+
+#include <algorithm>
+
+namespace tapdeck::atspi {
+
+ClientWindow client_window(const desktop::WindowFacts& facts) {
+  ClientWindow client;
+  client.window = facts.x11_id != 0 ? facts.x11_id : facts.id;
+  client.pid = facts.pid;
+  client.title = facts.title;
+  client.root_x = facts.content.x;
+  client.root_y = facts.content.y;
+  client.width = static_cast<std::uint32_t>(std::max(0, facts.content.width));
+  client.height = static_cast<std::uint32_t>(std::max(0, facts.content.height));
+  client.window_relative = facts.content_relative;
+  return client;
+}
+
+std::optional<ClientWindow> SourceWindows::client_at(std::int32_t x, std::int32_t y) {
+  std::optional<desktop::WindowFacts> facts = windows_->window_at(x, y);
+  if (!facts) return std::nullopt;
+  return client_window(*facts);
+}
+
+std::optional<ClientWindow> SourceWindows::active_client() {
+  std::optional<desktop::WindowFacts> facts = windows_->focused_window();
+  if (!facts) return std::nullopt;
+  return client_window(*facts);
+}
+
+std::vector<ClientWindow> SourceWindows::clients_of(std::uint32_t pid) {
+  std::vector<ClientWindow> clients;
+  for (const desktop::WindowFacts& facts : windows_->windows_of(pid)) {
+    clients.push_back(client_window(facts));
+  }
+  return clients;
+}
+
+std::optional<std::string> SourceWindows::root_text_property(const char* name) {
+  return x11_ ? x11_->root_text_property(name) : std::nullopt;
+}
+
+std::optional<FrameExtents> SourceWindows::gtk_frame_extents(std::uint32_t window) {
+  return x11_ ? x11_->gtk_frame_extents(window) : std::nullopt;
+}
+
+}  // namespace tapdeck::atspi
