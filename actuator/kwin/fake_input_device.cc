@@ -9,7 +9,7 @@
 
 #include "fake-input-client-protocol.h"
 #include "kwin/kwin_keymap.h"
-#include "session/wayland_roundtrip.h"
+#include "wayland/wayland_roundtrip.h"
 
 namespace tapdeck {
 namespace {
@@ -82,17 +82,17 @@ void destroy_globals(Globals& globals) {
 bool read_globals(wl_display* display, Globals& globals) {
   globals.registry = wl_display_get_registry(display);
   wl_registry_add_listener(globals.registry, &kRegistryListener, &globals);
-  return roundtrip_within(display, kRoundtripTimeoutMs);
+  return desktop::roundtrip_within(display, kRoundtripTimeoutMs);
 }
 
 // The seat's capabilities, then the keyboard's keymap: two round trips that
 // only keys need. The keyboard is asked for only to learn the keymap.
 std::unique_ptr<KwinKeymap> read_session_keymap(wl_display* display, Globals& globals) {
-  if (globals.seat != nullptr && roundtrip_within(display, kRoundtripTimeoutMs) &&
+  if (globals.seat != nullptr && desktop::roundtrip_within(display, kRoundtripTimeoutMs) &&
       (globals.seat_capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0) {
     globals.keyboard = wl_seat_get_keyboard(globals.seat);
     wl_keyboard_add_listener(globals.keyboard, &kKeyboardListener, &globals);
-    roundtrip_within(display, kRoundtripTimeoutMs);
+    desktop::roundtrip_within(display, kRoundtripTimeoutMs);
   }
   std::unique_ptr<KwinKeymap> keymap;
   if (!globals.keymap_text.empty()) keymap = KwinKeymap::from_text(globals.keymap_text);
@@ -112,7 +112,7 @@ std::unique_ptr<FakeInputDevice> FakeInputDevice::open(FakeInputOpen* outcome) {
     org_kde_kwin_fake_input_authenticate(globals->fake_input, "tapdeck",
                                          "clicks and types for voice and script commands");
     // KWin takes events only once it has handled the authentication.
-    ready = roundtrip_within(display, kRoundtripTimeoutMs);
+    ready = desktop::roundtrip_within(display, kRoundtripTimeoutMs);
   }
   if (!ready) {
     if (answered && globals->fake_input == nullptr) *outcome = FakeInputOpen::refused;
@@ -139,7 +139,7 @@ FakeInputDevice::~FakeInputDevice() {
   release_everything();
   // The releases must reach the compositor, and the windows handle the
   // wheel, before the device goes away with the connection.
-  roundtrip_within(display_, kRoundtripTimeoutMs);
+  desktop::roundtrip_within(display_, kRoundtripTimeoutMs);
   if (wheel_turned_) usleep(kWheelSettleUs);
   destroy_globals(*globals_);
   wl_display_disconnect(display_);

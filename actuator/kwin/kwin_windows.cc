@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "plasma-window-management-client-protocol.h"
-#include "session/wayland_roundtrip.h"
+#include "wayland/wayland_roundtrip.h"
 
 namespace tapdeck {
 namespace {
@@ -112,7 +112,7 @@ std::unique_ptr<KwinWindows> KwinWindows::open(std::unique_ptr<atspi::DesktopWin
   auto state = std::make_unique<State>();
   state->registry = wl_display_get_registry(display);
   wl_registry_add_listener(state->registry, &kRegistryListener, state.get());
-  if (!roundtrip_within(display, kRoundtripTimeoutMs) || state->manager == nullptr) {
+  if (!desktop::roundtrip_within(display, kRoundtripTimeoutMs) || state->manager == nullptr) {
     destroy_state(*state);
     wl_display_disconnect(display);
     return nullptr;
@@ -130,8 +130,9 @@ KwinWindows::~KwinWindows() {
 // state of the windows asked for meanwhile.
 std::vector<KwinWindow> KwinWindows::read_scene() {
   const std::size_t known = state_->entries.size();
-  if (!roundtrip_within(display_, kRoundtripTimeoutMs)) return {};
-  if (state_->entries.size() != known && !roundtrip_within(display_, kRoundtripTimeoutMs)) {
+  if (!desktop::roundtrip_within(display_, kRoundtripTimeoutMs)) return {};
+  if (state_->entries.size() != known &&
+      !desktop::roundtrip_within(display_, kRoundtripTimeoutMs)) {
     return {};
   }
   std::vector<KwinWindow> windows;

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "session/wayland_roundtrip.h"
+#include "wayland/wayland_roundtrip.h"
 
 namespace tapdeck::mutter {
 namespace {
@@ -47,8 +47,8 @@ bool seat_has_keyboard() {
   SeatState state;
   wl_registry* registry = wl_display_get_registry(display.get());
   wl_registry_add_listener(registry, &registry_listener, &state);
-  const bool answered = roundtrip_within(display.get(), kRoundtripTimeoutMs) &&
-                        roundtrip_within(display.get(), kRoundtripTimeoutMs);
+  const bool answered = desktop::roundtrip_within(display.get(), kRoundtripTimeoutMs) &&
+                        desktop::roundtrip_within(display.get(), kRoundtripTimeoutMs);
   if (state.seat != nullptr) wl_seat_destroy(state.seat);
   wl_registry_destroy(registry);
   return answered && (state.capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0;

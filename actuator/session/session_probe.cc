@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "session/desktop_session.h"
-#include "session/wayland_roundtrip.h"
+#include "wayland/wayland_roundtrip.h"
 
 namespace tapdeck {
 namespace {
@@ -46,7 +46,7 @@ bool offers_virtual_pointer() {
   bool offered = false;
   wl_registry* registry = wl_display_get_registry(display.get());
   wl_registry_add_listener(registry, &kRegistryListener, &offered);
-  roundtrip_within(display.get(), kProbeTimeoutMs);
+  desktop::roundtrip_within(display.get(), kProbeTimeoutMs);
   wl_registry_destroy(registry);
   return offered;
 }

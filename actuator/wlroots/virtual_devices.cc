@@ -10,8 +10,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "session/wayland_roundtrip.h"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
+#include "wayland/wayland_roundtrip.h"
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 #include "wlroots/wayland_objects.h"
 #include "wlroots/xkb_us_keymap.h"
@@ -86,7 +86,7 @@ VirtualDevices::~VirtualDevices() {
     // GTK 4 handles wheel events on its next frame; when the seat loses its
     // only pointer device before that (no physical mouse attached), the
     // pointer leaves the window and the wheel events are dropped.
-    roundtrip_within(display_, kRoundtripTimeoutMs);
+    desktop::roundtrip_within(display_, kRoundtripTimeoutMs);
     usleep(kWheelSettleUs);
   }
   if (objects_->pointer) zwlr_virtual_pointer_v1_destroy(objects_->pointer);
@@ -94,7 +94,7 @@ VirtualDevices::~VirtualDevices() {
   objects_->pointer = nullptr;
   objects_->keyboard = nullptr;
   // The releases and the destruction must reach the compositor before we go.
-  roundtrip_within(display_, kRoundtripTimeoutMs);
+  desktop::roundtrip_within(display_, kRoundtripTimeoutMs);
   objects_.reset();
   wl_display_disconnect(display_);
 }
@@ -124,7 +124,7 @@ bool VirtualDevices::ensure_keyboard() {
   zwp_virtual_keyboard_v1_keymap(objects_->keyboard, XKB_KEYMAP_FORMAT_TEXT_V1, fd,
                                  static_cast<std::uint32_t>(keymap_->text().size() + 1));
   close(fd);
-  if (!roundtrip_within(display_, kRoundtripTimeoutMs)) return false;
+  if (!desktop::roundtrip_within(display_, kRoundtripTimeoutMs)) return false;
   introduce_keyboard();
   return true;
 }
@@ -138,7 +138,7 @@ void VirtualDevices::introduce_keyboard() {
                               WL_KEYBOARD_KEY_STATE_PRESSED);
   zwp_virtual_keyboard_v1_key(objects_->keyboard, now_ms(), kSilentKey,
                               WL_KEYBOARD_KEY_STATE_RELEASED);
-  roundtrip_within(display_, kRoundtripTimeoutMs);
+  desktop::roundtrip_within(display_, kRoundtripTimeoutMs);
   // Events sent at once after a new keyboard can still be lost.
   usleep(kNewDeviceSettleUs);
 }

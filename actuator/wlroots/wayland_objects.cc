@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "session/wayland_roundtrip.h"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
+#include "wayland/wayland_roundtrip.h"
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 
 namespace tapdeck {
@@ -91,7 +91,8 @@ std::unique_ptr<WaylandObjects> read_wayland_objects(wl_display* display, int ti
   objects->registry = wl_display_get_registry(display);
   wl_registry_add_listener(objects->registry, &kRegistryListener, objects.get());
   // The first round trip lists the globals, the second the outputs' state.
-  if (!roundtrip_within(display, timeout_ms) || !roundtrip_within(display, timeout_ms)) {
+  if (!desktop::roundtrip_within(display, timeout_ms) ||
+      !desktop::roundtrip_within(display, timeout_ms)) {
     return nullptr;
   }
   note_outputs(*objects);

@@ -1,4 +1,4 @@
-#include "session/wayland_roundtrip.h"
+#include "wayland/wayland_roundtrip.h"
 
 #include <poll.h>
 #include <wayland-client.h>
@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <ctime>
 
-namespace tapdeck {
+namespace desktop {
 namespace {
 
 const wl_callback_listener kDoneListener = {
@@ -56,4 +56,4 @@ bool roundtrip_within(wl_display* display, int timeout_ms) {
   return done;
 }
 
-}  // namespace tapdeck
+}  // namespace desktop
