@@ -46,37 +46,53 @@ def members_in_order(line):
 
 
 class AppOnDesktop:
-    """Mixed into a TestCase: one private desktop (window manager and
-    accessibility bus) with one fixture app for the whole class, and an X
-    connection (self.x) that reads what is held down. TOOLKIT names the
-    fixture app and TITLE its window title; WARM_UP runs a first smart
-    request, which makes the application build its accessibles;
-    DESKTOP_OPTIONS are passed to the Desktop, APP_ARGS and APP_ENV to the
-    fixture app."""
+    """Mixed into a TestCase: one private desktop with one fixture app for
+    the whole class, and where the desktop is X11 a connection (self.x,
+    else None) that reads what is held down. DESKTOP is the harness class
+    (Desktop: Xvfb, a window manager and the accessibility bus) and
+    DESKTOP_OPTIONS its arguments; TOOLKIT names the fixture app and TITLE
+    its window title; WARM_UP runs a first smart request, which makes the
+    application build its accessibles; APP_ARGS and APP_ENV go to the
+    fixture app. self.origin is where the app's reported places start on
+    the screen."""
 
+    DESKTOP = Desktop
+    DESKTOP_OPTIONS = {}
     TOOLKIT = None
     TITLE = None
     WARM_UP = False
-    DESKTOP_OPTIONS = {}
     APP_ARGS = ()
     APP_ENV = None
 
     @classmethod
     def setUpClass(cls):
-        cls.desk = Desktop(**cls.DESKTOP_OPTIONS)
+        cls.desk = cls.DESKTOP(**cls.DESKTOP_OPTIONS)
         cls.desk.start()
+        cls.app = cls.x = None
         try:
             cls.app = FixtureApp(cls.desk, cls.TOOLKIT, title=cls.TITLE, args=cls.APP_ARGS,
-                                 env=cls.APP_ENV)
-            cls.x = XState(cls.desk.display)
+                                 env={**cls.desk.app_env(), **(cls.APP_ENV or {})})
+            cls.origin = cls.desk.app_origin(cls.app)
+            if cls.desk.reads_held_input:
+                cls.x = XState(cls.desk.display)
             if cls.WARM_UP:
                 result_line(run_tapdeck(cls.desk, "smart-locate", 0, 0, "warm up"))
         except BaseException:
-            cls.desk.stop()
+            cls.tearDownClass()
             raise
 
     @classmethod
     def tearDownClass(cls):
-        cls.x.close()
-        cls.app.close()
+        if cls.x:
+            cls.x.close()
+        if cls.app:
+            cls.app.close()
         cls.desk.stop()
+
+    def box(self, name):
+        """Widget `name`'s box on the screen."""
+        box = self.app.geometry()["widgets"][name]
+        return dict(box, x=self.origin[0] + box["x"], y=self.origin[1] + box["y"])
+
+    def centre(self, name):
+        return centre_of(self.box(name))

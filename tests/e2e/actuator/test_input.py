@@ -1,171 +1,22 @@
-"""tapdeck's input commands against real GTK 3 and GTK 4 windows: the app
-sees each click, key, shortcut, paste and scroll; every result line is
-checked member by member; nothing is left held down afterwards."""
+"""tapdeck's input commands on an X11 desktop (Xvfb, openbox, AT-SPI) against
+GTK 3 and GTK 4 windows (input_contract.py); a host that stops tapdeck
+mid-action, and a session without a display."""
 
-import math
 import os
 import signal
 import subprocess
 import time
 import unittest
 
-from tapdeck_run import (TAPDECK, AppOnDesktop, Desktop, XState, members_in_order,
-                         result_line, run_tapdeck)
-
-# Both the key and its modifiers go down and up again: after a command the
-# server holds no key and no button at all.
-NOTHING_HELD = ([], [])
+from input_contract import NOTHING_HELD, GtkInputContract
+from tapdeck_run import TAPDECK, Desktop, XState
 
 
-class InputTests(AppOnDesktop):
-    """Mixed into one TestCase per toolkit; TOOLKIT names the fixture app."""
-
-    def tapdeck(self, *args):
-        return result_line(run_tapdeck(self.desk, *args, timeout=20))
-
-    def assert_nothing_held(self):
-        self.assertEqual(self.x.held(), NOTHING_HELD)
-
-    def assert_focused_member(self, members):
-        # null without an accessibility service; an element object with it.
-        focused = members["focused"]
-        if focused is not None:
-            self.assertEqual([k for k, _ in focused], ["role", "label"])
-
-    def test_click_reaches_the_button_and_reports_the_point(self):
-        x, y = self.app.centre("ok")
-        x += 0.004  # reported with two decimals, posted at the nearest pixel
-        since = self.app.mark()
-        line = self.tapdeck("click", x, y)
-        self.assertEqual(line, '{"action":"click","method":"coordinate","matched":false,'
-                               f'"x":{x:.2f},"y":{y:.2f},"hit":null}}\n')
-        self.app.wait_for("clicked", since=since, widget="ok")
-        # The nearest pixel, halves away from zero (Python's round() would go to even).
-        self.assertEqual(self.x.pointer()[:2], (math.floor(x + 0.5), math.floor(y + 0.5)))
-        self.assert_nothing_held()
-
-    def test_double_click_is_seen_as_a_double_click(self):
-        x, y = self.app.centre("area")
-        since = self.app.mark()
-        # An empty target searches nothing: the double click lands on the point.
-        members = members_in_order(self.tapdeck("smart-double-click", x, y, ""))
-        self.assertEqual(members[:5], [("action", "double_click"), ("method", "coordinate"),
-                                       ("matched", False), ("x", x), ("y", y)])
-        self.assertEqual(members[5][0], "hit")
-        self.app.wait_for("press", since=since, widget="area", button=1, n_press=2)
-        self.assert_nothing_held()
-
-    def test_single_click_is_not_a_double_click(self):
-        x, y = self.app.centre("area")
-        time.sleep(0.6)  # out of the double-click time of any earlier click
-        since = self.app.mark()
-        self.tapdeck("click", x, y)
-        self.app.wait_for("press", since=since, widget="area", n_press=1)
-        time.sleep(0.2)
-        self.assertEqual(self.app.seen("press", since=since, n_press=2), [])
-
-    def test_key_types_into_the_focused_entry(self):
-        self.app.focus("entry", "")
-        members = dict(self.check_keyboard_line(self.tapdeck("key", "A"), "key_press", "key"))
-        self.assertEqual(self.app.settle(lambda s: s["entry"] == "a")["entry"], "a")
-        self.assert_focused_member(members)
-        self.assert_nothing_held()
-
-    def check_keyboard_line(self, line, action, method):
-        members = members_in_order(line)
-        self.assertEqual(members[:2], [("action", action), ("method", method)])
-        self.assertEqual([k for k, _ in members], ["action", "method", "focused"])
-        return members
-
-    def test_select_all_then_backspace_empties_a_filled_entry(self):
-        self.app.focus("entry", "hello world")
-        since = self.app.mark()
-        members = self.check_keyboard_line(self.tapdeck("shortcut", "CTRL+A"), "shortcut",
-                                           "shortcut")
-        self.assert_focused_member(dict(members))
-        self.app.wait_for("key", since=since, key="a", modifiers=["control"])
-        self.assert_nothing_held()
-        self.tapdeck("key", "BACKSPACE")
-        self.assertEqual(self.app.settle(lambda s: s["entry"] == "")["entry"], "")
-        self.assert_nothing_held()
-
-    def test_shortcut_modifiers_arrive_with_the_key(self):
-        self.app.focus("textview", "")
-        cases = [
-            ("SHIFT+CTRL+Z", "Z", ["control", "shift"]),
-            ("Z+ALT", "z", ["alt"]),
-            ("META+SHIFT+Z", "Z", ["shift", "super"]),
-        ]
-        for keys, keysym, modifiers in cases:
-            with self.subTest(keys=keys):
-                since = self.app.mark()
-                self.tapdeck("shortcut", keys)
-                seen = self.app.wait_for("key", since=since, key=keysym)
-                self.assertEqual(seen["modifiers"], modifiers)
-                self.assert_nothing_held()
-
-    def test_paste_inserts_the_clipboard_into_the_focused_entry(self):
-        self.app.command("clipboard pasted from tapdeck", "done")
-        self.app.focus("entry", "")
-        line = self.tapdeck("paste")
-        self.assertEqual(line, '{"action":"paste","method":"paste"}\n')
-        state = self.app.settle(lambda s: s["entry"] == "pasted from tapdeck")
-        self.assertEqual(state["entry"], "pasted from tapdeck")
-        self.assert_nothing_held()
-
-    def test_f13_arrives_and_the_keymap_is_given_back(self):
-        self.assertEqual(self.x.keycodes_typing("F13"), [])
-        self.app.focus("entry", "")
-        since = self.app.mark()
-        self.check_keyboard_line(self.tapdeck("key", "F13"), "key_press", "key")
-        self.app.wait_for("key", since=since, key="F13", modifiers=[])
-        self.assertEqual(self.x.keycodes_typing("F13"), [])
-        self.assert_nothing_held()
-
-    def settled_scroll(self):
-        """The list's scroll position once it has stopped moving (GTK 4 spreads
-        a burst of wheel clicks over several frames)."""
-        last = None
-        deadline = time.monotonic() + 5
-        while time.monotonic() < deadline:
-            value = self.app.state()["scroll"]
-            if value == last:
-                return value
-            last = value
-            time.sleep(0.15)
-        return last
-
-    def test_scroll_moves_the_list_by_wheel_clicks(self):
-        self.app.command("scroll_to 0", "done")
-        x, y = self.app.centre("list")
-        line = self.tapdeck("scroll", x, y, -300.4)
-        self.assertEqual(line, '{"action":"scroll","method":"scroll",'
-                               f'"x":{x:.2f},"y":{y:.2f},"deltaY":-300}}\n')
-        down = self.settled_scroll()
-        self.assertGreater(down, 0)
-        # 300 px down are five clicks, 120 px up two: the list comes back 2/5 of the way.
-        self.tapdeck("scroll", x, y, 120)
-        up = self.settled_scroll()
-        self.assertAlmostEqual(up, down * 3 / 5, delta=1)
-        self.assert_nothing_held()
-
-    def test_scroll_smaller_than_a_click_posts_nothing_but_reports(self):
-        self.app.command("scroll_to 100", "done")
-        x, y = self.app.centre("list")
-        since = self.app.mark()
-        line = self.tapdeck("scroll", x, y, 29)
-        self.assertEqual(line, '{"action":"scroll","method":"scroll",'
-                               f'"x":{x:.2f},"y":{y:.2f},"deltaY":29}}\n')
-        time.sleep(0.3)
-        self.assertEqual(self.app.seen("scroll", since=since), [])
-        self.assertEqual(self.app.state()["scroll"], 100)
-
-
-class Gtk3InputTest(InputTests, unittest.TestCase):
+class Gtk3InputTest(GtkInputContract, unittest.TestCase):
     TOOLKIT = "gtk3"
 
 
-class Gtk4InputTest(InputTests, unittest.TestCase):
+class Gtk4InputTest(GtkInputContract, unittest.TestCase):
     TOOLKIT = "gtk4"
 
 

@@ -92,6 +92,16 @@ def kill_tree(pid, grace=1.0):
             return
 
 
+def stop_process(proc):
+    """Stops a process a test started, with what it started, and closes its pipes."""
+    if proc.poll() is None:
+        kill_tree(proc.pid)
+    proc.wait()
+    for stream in (proc.stdin, proc.stdout, proc.stderr):
+        if stream:
+            stream.close()
+
+
 def _marked_processes(marker):
     """PIDs of processes whose environment carries marker: the services that
     D-Bus activation double-forks away from our process tree."""
@@ -119,6 +129,27 @@ def _wait_for(predicate, timeout, what):
 
 
 class Desktop:
+    """An X11 desktop. The class attributes below tell the tests what each
+    kind of desktop does differently (each subclass sets its own)."""
+
+    name = "x11"
+    # Only an X server tells which keys and buttons are down.
+    reads_held_input = True
+    # The keysym the thirteenth function key types; None where the session's
+    # layout has no such key.
+    f13_keysym = "F13"
+    # Toolkits whose windows lose the first wheel event of their life.
+    drops_first_wheel_event = ()
+    # Whether tapdeck can place an application's accessible elements on the
+    # screen (it needs the windows' places).
+    places_elements = True
+    # Toolkits that see the Super key without the super modifier.
+    super_unseen_by = ()
+    # Toolkits whose focused element may be missing from a smart click's line.
+    focus_may_go_unreported = ()
+    # X11 windows from a compositor's Xwayland (besides its native ones).
+    xwayland = False
+
     def __init__(self, window_manager=True, accessibility=True, audio=False, screen=SCREEN,
                  accessibility_switch=True):
         self.window_manager = window_manager
@@ -197,6 +228,15 @@ class Desktop:
         env = dict(self.env)
         env.update(kwargs.pop("env", {}) or {})
         return subprocess.run(argv, env=env, timeout=timeout, **kwargs)
+
+    def app_env(self):
+        """What a fixture app needs in its environment to run on this desktop."""
+        return {}
+
+    def app_origin(self, app):
+        """Where the places a fixture app reports start on the screen, once the
+        desktop has placed its window (an X11 app reports root coordinates)."""
+        return 0, 0
 
     def stop_pulseaudio(self):
         """Takes the audio server away, e.g. to test a missing microphone."""

@@ -26,6 +26,15 @@ WAYLAND_SOCKET = "wayland-0"
 
 
 class GnomeDesktop(Desktop):
+    name = "gnome"
+    reads_held_input = False
+    # GNOME's default keymap gives the thirteenth function key the symbol
+    # XF86Tools, as it does for a physical F13 key.
+    f13_keysym = "Tools"
+    # mutter alone tells no window's place (our GNOME Shell extension does):
+    # a smart click finds nothing to place and clicks the point.
+    places_elements = False
+
     def __init__(self, accessibility=True, resolution=RESOLUTION, seat_holder=True):
         """seat_holder: keep a pointer and a keyboard on the seat
         (mutter_seat_holder.py), as a real desktop's physical devices do."""
@@ -60,6 +69,17 @@ class GnomeDesktop(Desktop):
         except BaseException:
             self.stop()
             raise
+
+    def app_env(self):
+        # mutter alone reports no window positions: a fullscreen window's
+        # content starts at the screen's origin.
+        return {"FIXTURE_FULLSCREEN": "1"}
+
+    def app_origin(self, app):
+        width = int(self.resolution.split("x")[0])
+        _wait_for(lambda: app.geometry()["window"]["width"] == width, 10,
+                  "the fixture window to go fullscreen")
+        return 0, 0
 
     # -- services --------------------------------------------------------
     def _start_pipewire(self):

@@ -46,6 +46,7 @@ const IFACE = `<node><interface name="org.desktophands.Harness">
   <method name="Unminimize"><arg type="t" direction="in"/></method>
   <method name="SetOpacity"><arg type="t" direction="in"/><arg type="u" direction="in"/></method>
   <method name="MakeAbove"><arg type="t" direction="in"/></method>
+  <method name="UnmakeAbove"><arg type="t" direction="in"/></method>
   <method name="Activate"><arg type="t" direction="in"/></method>
   <method name="Close"><arg type="t" direction="in"/></method>
 </interface></node>`;
@@ -62,6 +63,7 @@ const harness = {
     Unminimize(id) { windowOf(id).unminimize(); },
     SetOpacity(id, opacity) { windowOf(id).get_compositor_private().opacity = opacity; },
     MakeAbove(id) { windowOf(id).make_above(); },
+    UnmakeAbove(id) { windowOf(id).unmake_above(); },
     Activate(id) { windowOf(id).activate(global.get_current_time()); },
     Close(id) { windowOf(id).delete(global.get_current_time()); },
 };
@@ -94,6 +96,10 @@ def gnome_shell_available():
 
 
 class GnomeShellDesktop(Desktop):
+    name = "gnome-shell"
+    reads_held_input = False
+    f13_keysym = "Tools"
+
     def __init__(self, accessibility=True, resolution=RESOLUTION, pipewire=True):
         super().__init__(window_manager=True, accessibility=accessibility, audio=False)
         self.resolution = resolution
@@ -165,7 +171,7 @@ class GnomeShellDesktop(Desktop):
 
     def act(self, method, *args):
         """One of the test-only window actions (HELPER): MoveResize, Minimize,
-        Unminimize, SetOpacity, MakeAbove, Activate, Close; args as gdbus
+        Unminimize, SetOpacity, MakeAbove, UnmakeAbove, Activate, Close; args as gdbus
         reads them."""
         out = self.run(["gdbus", "call", "--session", "--dest", HELPER_BUS, "--object-path",
                         "/org/desktophands/Harness", "--method", f"{HELPER_BUS}.{method}",

@@ -57,6 +57,16 @@ def authorization_entry(tool):
 
 
 class KdeDesktop(Desktop):
+    name = "kde"
+    reads_held_input = False
+    # KWin types with the session's layout, whose F13 code is a media key.
+    f13_keysym = None
+    # Known gap: GTK 4 on KWin drops the first wheel event of its life.
+    drops_first_wheel_event = ("gtk4",)
+    # Known gap: GTK 4 on KWin reports META+SHIFT+Z with Shift alone, as under
+    # sway (GTK 3 sees Super, as does GTK 4 on X11 and on mutter).
+    super_unseen_by = ("gtk4",)
+
     def __init__(self, tools=(), accessibility=True, resolution=RESOLUTION, seat_holder=None,
                  xwayland=False):
         """tools: absolute paths of the programs KWin should let use fake
@@ -259,6 +269,11 @@ class KdeDesktop(Desktop):
 
         _wait_for(placed, timeout, f"a window of process {pid}")
         return box
+
+    def app_origin(self, app):
+        """A native Wayland window cannot learn its place: the fixture reports
+        places relative to its window, which starts at KWin's frame."""
+        return tuple(self.window_of(app.proc.pid)["frame"][:2])
 
     def window_info(self, uuid):
         """org.kde.KWin getWindowInfo of one window, as dbus-send prints it."""

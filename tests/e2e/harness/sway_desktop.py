@@ -37,6 +37,16 @@ def _as_user(argv):
 
 
 class SwayDesktop(Desktop):
+    name = "sway"
+    reads_held_input = False
+    # Known gap: GTK 4 under sway reports META+SHIFT+Z with Shift alone, as on
+    # KWin (GTK 3 sees Super, as does GTK 4 on X11 and on mutter).
+    super_unseen_by = ("gtk4",)
+    # Known gap: after other commands GTK 3 under sway may report no focused
+    # element on a smart click (alone, the same click reads the button).
+    focus_may_go_unreported = ("gtk3",)
+    xwayland = True
+
     def __init__(self, accessibility=True, resolution=RESOLUTION, seat_holder=None):
         """seat_holder: a program that keeps a virtual pointer and keyboard on
         the seat until its standard input closes (the build's
@@ -91,6 +101,21 @@ class SwayDesktop(Desktop):
 
     def tree(self):
         return self.swaymsg("-t", "get_tree")
+
+    def app_env(self):
+        return {"GDK_BACKEND": "wayland"}
+
+    def app_origin(self, app):
+        """The app places itself, from sway's tree (fixture_common.py): it
+        answers once it has taken the size sway tiled it to."""
+        pid = app.proc.pid
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            node = find_window(self.tree(), lambda n: n.get("pid") == pid)
+            if node and app.geometry()["window"]["width"] == node["window_rect"]["width"]:
+                return 0, 0
+            time.sleep(0.05)
+        raise DesktopError("the fixture window did not take its tiled size")
 
     # -- services --------------------------------------------------------
     def _start_dbus(self):

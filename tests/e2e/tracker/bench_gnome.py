@@ -18,25 +18,12 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "harness"))
 
 from gnome_shell_desktop import GnomeShellDesktop  # noqa: E402
-
-WINDOW = """
-import sys, gi
-gi.require_version("Gtk", "3.0")
-from gi.repository import Gtk
-window = Gtk.Window(title=sys.argv[1])
-window.show_all()
-Gtk.main()
-"""
-
-
-def cpu_seconds(pid):
-    """Time on CPU from the scheduler, in seconds (nanosecond resolution)."""
-    with open(f"/proc/{pid}/schedstat") as f:
-        return int(f.read().split()[0]) / 1e9
+from gtk_window import spawn_gtk_window  # noqa: E402
+from process_usage import cpu_seconds, resident_mb  # noqa: E402
 
 
 def open_window(desk, title):
-    desk.spawn(["/usr/bin/python3", "-c", WINDOW, title])
+    spawn_gtk_window(desk, title)
     while True:
         window = desk.window_titled(title)
         if window:
@@ -55,11 +42,10 @@ def measure(desk, paneprobe, window_id, seconds, during=None):
             calls += 1
         time.sleep(0.1)
     cpu, wall = cpu_seconds(proc.pid) - start_cpu, time.monotonic() - start
-    with open(f"/proc/{proc.pid}/status") as f:
-        rss = next(line.split()[1] for line in f if line.startswith("VmRSS"))
+    rss = resident_mb(proc.pid)
     proc.kill()
     proc.wait()
-    return cpu / (wall / 0.1) * 1e6, calls, cpu * 1e6, int(rss) / 1024
+    return cpu / (wall / 0.1) * 1e6, calls, cpu * 1e6, rss
 
 
 def main(argv):

@@ -16,16 +16,10 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "harness"))
 
+from gtk_window import spawn_gtk_window  # noqa: E402
 from kde_desktop import KdeDesktop  # noqa: E402
+from process_usage import cpu_seconds, resident_mb  # noqa: E402
 
-WINDOW = """
-import gi
-gi.require_version("Gtk", "3.0")
-from gi.repository import Gtk
-window = Gtk.Window(title="bench")
-window.show_all()
-Gtk.main()
-"""
 # Moves the window every 100 ms from inside KWin, so that the mover costs
 # paneprobe's measurement nothing but the events.
 MOVER = """
@@ -42,12 +36,6 @@ timer.start();
 """
 
 
-def cpu_seconds(pid):
-    """Time on CPU from the scheduler: clock ticks are too coarse here."""
-    with open(f"/proc/{pid}/schedstat") as f:
-        return int(f.read().split()[0]) / 1e9
-
-
 def per_poll_us(desk, paneprobe, window_id, seconds):
     proc = desk.spawn([paneprobe, str(window_id)], stdout=subprocess.PIPE)
     time.sleep(1.0)  # start-up: the session probe, the connection, the window's state
@@ -58,11 +46,10 @@ def per_poll_us(desk, paneprobe, window_id, seconds):
         time.sleep(0.1)
         lines += (proc.stdout.read() or b"").count(b"\n")
     cpu, wall = cpu_seconds(proc.pid) - start_cpu, time.monotonic() - start
-    with open(f"/proc/{proc.pid}/status") as f:
-        rss = next(line.split()[1] for line in f if line.startswith("VmRSS"))
+    rss = resident_mb(proc.pid)
     proc.kill()
     proc.wait()
-    return cpu / (wall / 0.1) * 1e6, int(rss) / 1024, lines
+    return cpu / (wall / 0.1) * 1e6, rss, lines
 
 
 def window_info_ms(desk, uuid, calls=200):
@@ -97,7 +84,7 @@ def main(argv):
     lister = os.path.join(build, "tracker", "kwin", "plasma_window_list")
     seconds = float(argv[1]) if len(argv) > 1 else 20
     with KdeDesktop(tools=[paneprobe, lister], accessibility=False) as desk:
-        app = desk.spawn(["/usr/bin/python3", "-c", WINDOW], env={"GDK_BACKEND": "wayland"})
+        app = spawn_gtk_window(desk, "bench", "wayland")
         uuid = desk.window_of(app.pid)["uuid"]
         window_id = plasma_id(desk, lister, "bench")
         still, rss, _ = per_poll_us(desk, paneprobe, window_id, seconds)

@@ -14,23 +14,9 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "harness"))
 
+from gtk_window import spawn_gtk_window  # noqa: E402
+from process_usage import cpu_seconds, resident_mb  # noqa: E402
 from sway_desktop import SwayDesktop, find_window  # noqa: E402
-
-WINDOW = """
-import gi
-gi.require_version("Gtk", "3.0")
-from gi.repository import Gtk
-window = Gtk.Window(title="bench")
-window.show_all()
-Gtk.main()
-"""
-
-
-def cpu_seconds(pid):
-    """Time on CPU in nanoseconds from the scheduler: clock ticks are too
-    coarse for a few milliseconds over a run."""
-    with open(f"/proc/{pid}/schedstat") as f:
-        return int(f.read().split()[0]) / 1e9
 
 
 def per_poll_us(desk, paneprobe, window_id, seconds, during=None):
@@ -42,18 +28,17 @@ def per_poll_us(desk, paneprobe, window_id, seconds, during=None):
             during()
         time.sleep(0.1)
     cpu, wall = cpu_seconds(proc.pid) - start_cpu, time.monotonic() - start
-    with open(f"/proc/{proc.pid}/status") as f:
-        rss = next(line.split()[1] for line in f if line.startswith("VmRSS"))
+    rss = resident_mb(proc.pid)
     proc.kill()
     proc.wait()
-    return cpu / (wall / 0.1) * 1e6, int(rss) / 1024
+    return cpu / (wall / 0.1) * 1e6, rss
 
 
 def main(argv):
     paneprobe = os.path.join(os.path.abspath(argv[0]), "tracker", "paneprobe")
     seconds = float(argv[1]) if len(argv) > 1 else 20
     with SwayDesktop(accessibility=False) as desk:
-        desk.spawn(["/usr/bin/python3", "-c", WINDOW], env={"GDK_BACKEND": "wayland"})
+        spawn_gtk_window(desk, "bench", "wayland")
         node = None
         while node is None:
             time.sleep(0.2)

@@ -10,27 +10,18 @@ import sys
 import tempfile
 import unittest
 
-from desktop import Desktop, kill_tree
+from desktop import Desktop, stop_process
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+from follow_contract import PANEPROBE, FollowContract, Window  # noqa: E402
 from lines import NOT_FOUND, StateLines, state_line  # noqa: E402
 
-PANEPROBE = os.environ["PANEPROBE"]
 # Set (to the valgrind program) when the binary is not built with sanitizers.
 VALGRIND = os.environ.get("VALGRIND", "")
 FIXTURE = os.path.join(HERE, "fixture_window.py")
 RAW_FIXTURE = os.path.join(HERE, "raw_window.py")
 PYTHON = "/usr/bin/python3"
-
-
-def stop_process(proc):
-    if proc.poll() is None:
-        kill_tree(proc.pid)
-    proc.wait()
-    for stream in (proc.stdin, proc.stdout):
-        if stream:
-            stream.close()
 
 
 class Fixture:
@@ -142,59 +133,61 @@ class ArgumentErrorTest(unittest.TestCase):
                 self.assertEqual(done.stdout, b"")
 
 
-class WindowManagerTest(unittest.TestCase):
+class WindowManagerTest(FollowContract, unittest.TestCase):
     """Under openbox: bounds include the frame the user sees."""
 
-    @classmethod
-    def setUpClass(cls):
-        cls.desk = Desktop(accessibility=False)
-        cls.desk.start()
+    DESKTOP = Desktop
+    DESKTOP_OPTIONS = {"accessibility": False}
+    HIDINGS = ("transparent", "kept_above", "minimized", "unmapped")
+    FRAME_KEPT_WHILE_HIDDEN = ("transparent", "kept_above", "minimized")
+    FRAME_KEPT_WHEN_SHOWN = HIDINGS
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.desk.stop()
-
-    def test_follows_a_window_through_its_life(self):
-        window = Fixture(self, self.desk, "--at", "100", "120", "--size", "300", "200")
-        lines = follow(self, self.desk, window.id)
-        left, right, top, bottom = frame_extents(self.desk, window.id)
+    def open_window(self, title):
+        fixture = Fixture(self, self.desk, "--at", "100", "120", "--size", "300", "200",
+                          "--title", title)
+        left, right, top, bottom = frame_extents(self.desk, fixture.id)
         self.assertGreater(top, 0, "openbox decorates normal windows")
+        fixture.extents = left + right, top + bottom
+        return Window(fixture.id, (100, 120, 300 + left + right, 200 + top + bottom), fixture)
 
-        def frame(x, y, width, height, visible=True):
-            return state_line(True, visible, x, y, width + left + right, height + top + bottom)
+    def move(self, window, x, y):
+        window.handle.do(f"move {x} {y}")
 
-        lines.wait_for(self, frame(100, 120, 300, 200))
-        window.do("move 400 300")
-        lines.wait_for(self, frame(400, 300, 300, 200))
-        window.do("resize 500 250")
-        lines.wait_for(self, frame(400, 300, 500, 250))
-        lines.assert_quiet(self, 0.5)
+    def resize(self, window, width, height):
+        across, down = window.handle.extents
+        window.handle.do(f"resize {width - across} {height - down}")
 
-        set_opacity(self.desk, window.id, 0x7FFFFFFF)  # half transparent is still visible
+    def hide(self, window, way):
+        if way == "transparent":
+            set_opacity(self.desk, window.id, 0)
+        elif way == "kept_above":
+            self.wmctrl(window, "add,above")
+        else:
+            window.handle.do({"minimized": "iconify", "unmapped": "hide"}[way])
+
+    def show(self, window, way):
+        if way == "transparent":
+            remove_property(self.desk, window.id, "_NET_WM_WINDOW_OPACITY")
+        elif way == "kept_above":
+            self.wmctrl(window, "remove,above")
+        else:
+            window.handle.do({"minimized": "deiconify", "unmapped": "show"}[way])
+
+    def wmctrl(self, window, change):
+        self.desk.run(["wmctrl", "-i", "-r", str(window.id), "-b", change], check=True)
+
+    def close(self, window):
+        window.handle.do("quit")
+
+    def test_half_transparent_is_still_visible(self):
+        window = Fixture(self, self.desk, "--at", "50", "60")
+        lines = follow(self, self.desk, window.id)
+        shown = lines.wait_for_state(self, found=True, visible=True)
+        set_opacity(self.desk, window.id, 0x7FFFFFFF)
         lines.assert_quiet(self, 0.5)
         set_opacity(self.desk, window.id, 0)
-        lines.wait_for(self, frame(400, 300, 500, 250, visible=False))
-        self.desk.run(["xprop", "-id", str(window.id), "-remove", "_NET_WM_WINDOW_OPACITY"])
-        lines.wait_for(self, frame(400, 300, 500, 250))
-
-        self.desk.run(["wmctrl", "-i", "-r", str(window.id), "-b", "add,above"], check=True)
-        lines.wait_for(self, frame(400, 300, 500, 250, visible=False))
-        self.desk.run(["wmctrl", "-i", "-r", str(window.id), "-b", "remove,above"], check=True)
-        lines.wait_for(self, frame(400, 300, 500, 250))
-
-        window.do("iconify")
-        lines.wait_for(self, frame(400, 300, 500, 250, visible=False))
-        window.do("deiconify")
-        lines.wait_for(self, frame(400, 300, 500, 250))
-        window.do("hide")
-        lines.wait_for_state(self, found=True, visible=False)
-        window.do("show")
-        lines.wait_for(self, frame(400, 300, 500, 250))
-
+        lines.wait_for_state(self, **dict(shown, visible=False))
         window.do("quit")
-        lines.wait_for(self, NOT_FOUND)
-        lines.assert_quiet(self, 0.5)
-        self.assertIsNone(lines.proc.poll(), "paneprobe keeps polling")
 
     def test_opacity_of_the_frame_counts(self):
         window = Fixture(self, self.desk, "--at", "50", "60")

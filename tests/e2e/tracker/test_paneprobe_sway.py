@@ -1,113 +1,70 @@
-"""paneprobe on a headless sway: a native GTK 3 window named by its sway
-container id followed through a move, a resize, the scratchpad and its
-close; an Xwayland window named by its X11 id."""
+"""paneprobe on a headless sway (follow_contract.py): a native GTK 3 window
+named by its sway container id, floated to be moved and resized, hidden in
+the scratchpad; an Xwayland window named by its X11 id. sway sends no event
+for a move or a resize: the tree is read at every poll."""
 
-import os
-import subprocess
 import time
 import unittest
 
-from desktop import kill_tree
-from lines import NOT_FOUND, StateLines
+from follow_contract import FollowContract, Window
 from sway_desktop import SwayDesktop, find_window
 
-PANEPROBE = os.environ["PANEPROBE"]
-PYTHON = "/usr/bin/python3"
-# A GTK 3 window that lives until its standard input closes.
-WINDOW = """
-import sys, gi
-gi.require_version("Gtk", "3.0")
-from gi.repository import GLib, Gtk
-window = Gtk.Window(title=sys.argv[1])
-window.set_default_size(300, 200)
-window.show_all()
-GLib.io_add_watch(0, GLib.IO_IN | GLib.IO_HUP, lambda *_: Gtk.main_quit())
-Gtk.main()
-"""
 
+class SwayFollowTest(FollowContract, unittest.TestCase):
+    DESKTOP = SwayDesktop
+    DESKTOP_OPTIONS = {"accessibility": False}
+    # A tiled window takes a floating size once it floats to be moved.
+    MOVE_KEEPS_SIZE = False
+    # sway resizes a floating window about its centre.
+    RESIZE_KEEPS_PLACE = False
+    # sway has no minimized state.
+    HIDINGS = ("scratchpad",)
 
-def stop_process(proc):
-    if proc.poll() is None:
-        kill_tree(proc.pid)
-    proc.wait()
-    for stream in (proc.stdin, proc.stdout):
-        if stream:
-            stream.close()
+    def open_window(self, title):
+        node = self.open_node(title, "wayland")
+        self.assertIsNone(node["window"])
+        return Window(node["id"], self.frame_of(node), title)
 
+    def open_x11_window(self, title):
+        node = self.open_node(title, "x11")
+        self.assertIsInstance(node["window"], int)
+        return Window(node["window"], self.frame_of(node), title)
 
-class SwayTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.desk = SwayDesktop(accessibility=False)
-        cls.desk.start()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.desk.stop()
-
-    def open_window(self, title, backend):
-        proc = self.desk.spawn([PYTHON, "-c", WINDOW, title], stdin=subprocess.PIPE,
-                               env={"GDK_BACKEND": backend})
-        self.addCleanup(stop_process, proc)
+    def open_node(self, title, backend):
+        self.open_gtk_window(title, backend)
         deadline = time.monotonic() + 10
         while time.monotonic() < deadline:
-            node = self.node(title)
+            node = find_window(self.desk.tree(), lambda n: n.get("name") == title)
             if node and node["rect"]["width"] > 1:
                 return node
             time.sleep(0.05)
         self.fail(f"window {title} did not appear")
 
-    def node(self, title):
-        return find_window(self.desk.tree(), lambda n: n.get("name") == title)
-
-    def sway(self, title, command):
-        self.desk.swaymsg(f'[title="{title}"] {command}', parse=False)
-
-    def follow(self, window_id):
-        proc = self.desk.spawn([PANEPROBE, str(window_id)], stdout=subprocess.PIPE, bufsize=0)
-        self.addCleanup(stop_process, proc)
-        return StateLines(proc)
-
-    def test_follows_a_native_window_through_its_life(self):
-        title = "tracked native"
-        node = self.open_window(title, "wayland")
-        self.assertIsNone(node["window"])
-        lines = self.follow(node["id"])
+    @staticmethod
+    def frame_of(node):
+        """sway's rect leaves the title bar out; the frame the user sees has it."""
         rect, title_bar = node["rect"], node["deco_rect"]["height"]
-        lines.wait_for_state(self, found=True, visible=True, x=rect["x"],
-                             y=rect["y"] - title_bar, width=rect["width"],
-                             height=rect["height"] + title_bar)
-        self.sway(title, "floating enable")
-        self.sway(title, "move position 200 150")
-        # sway sends no event for these two: the tree is read at every poll.
-        lines.wait_for_state(self, found=True, visible=True, x=200, y=150)
-        self.sway(title, "resize set 500 400")
+        return rect["x"], rect["y"] - title_bar, rect["width"], rect["height"] + title_bar
+
+    def sway(self, window, command):
+        self.desk.swaymsg(f'[title="{window.handle}"] {command}', parse=False)
+
+    def move(self, window, x, y):
+        self.sway(window, "floating enable")
+        self.sway(window, f"move position {x} {y}")
+
+    def resize(self, window, width, height):
         # sway's size holds the title bar: the frame the user sees.
-        lines.wait_for_state(self, found=True, visible=True, width=500, height=400)
-        self.sway(title, "move scratchpad")
-        lines.wait_for_state(self, found=True, visible=False)
-        self.sway(title, "scratchpad show")
-        lines.wait_for_state(self, found=True, visible=True)
-        self.sway(title, "kill")
-        lines.wait_for(self, NOT_FOUND)
-        lines.assert_quiet(self, 0.5)
+        self.sway(window, f"resize set {width} {height}")
 
-    def test_an_xwayland_window_by_its_x11_id(self):
-        title = "tracked xwayland"
-        node = self.open_window(title, "x11")
-        self.assertIsInstance(node["window"], int)
-        lines = self.follow(node["window"])
-        rect, title_bar = node["rect"], node["deco_rect"]["height"]
-        lines.wait_for_state(self, found=True, visible=True, x=rect["x"],
-                             y=rect["y"] - title_bar, width=rect["width"],
-                             height=rect["height"] + title_bar)
-        self.sway(title, "kill")
-        lines.wait_for(self, NOT_FOUND)
+    def hide(self, window, way):
+        self.sway(window, "move scratchpad")
 
-    def test_an_id_that_names_no_window(self):
-        lines = self.follow(987654)
-        lines.wait_for(self, NOT_FOUND)
-        lines.assert_quiet(self, 0.5)
+    def show(self, window, way):
+        self.sway(window, "scratchpad show")
+
+    def close(self, window):
+        self.sway(window, "kill")
 
 
 if __name__ == "__main__":
