@@ -17,7 +17,7 @@ from desktop import Desktop  # noqa: E402
 from x11_state import XState  # noqa: E402
 
 __all__ = ["TAPDECK", "AppOnDesktop", "Desktop", "FixtureApp", "XState", "centre_of",
-           "members_in_order", "result_line", "run_tapdeck"]
+           "inside", "members_in_order", "result_line", "run_tapdeck"]
 
 TAPDECK = os.environ["TAPDECK"]
 
@@ -37,6 +37,11 @@ def result_line(result):
     if result.stdout.count("\n") != 1 or not result.stdout.endswith("}\n"):
         raise AssertionError(f"tapdeck printed not one JSON line: {result.stdout!r}")
     return result.stdout
+
+
+def inside(box, x, y):
+    """Whether point (x, y) lies in a {"x","y","width","height"} box."""
+    return box["x"] <= x < box["x"] + box["width"] and box["y"] <= y < box["y"] + box["height"]
 
 
 def members_in_order(line):

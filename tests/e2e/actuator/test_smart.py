@@ -7,15 +7,11 @@ import signal
 import time
 import unittest
 
-from tapdeck_run import (AppOnDesktop, FixtureApp, centre_of, members_in_order, result_line,
-                         run_tapdeck)
+from tapdeck_run import (AppOnDesktop, FixtureApp, centre_of, inside, members_in_order,
+                         result_line, run_tapdeck)
 
 SMART_KEYS = ["action", "method", "matched", "x", "y", "frame", "hit", "focused", "nearby"]
 COORDINATE_KEYS = ["action", "method", "matched", "x", "y", "hit", "focused", "nearby"]
-
-
-def inside(box, x, y):
-    return box["x"] <= x < box["x"] + box["width"] and box["y"] <= y < box["y"] + box["height"]
 
 
 def active_window_title(desk):

@@ -8,11 +8,8 @@ GTK 4, Qt 5) on a private desktop."""
 import time
 import unittest
 
-from tapdeck_run import AppOnDesktop, centre_of, members_in_order, result_line, run_tapdeck
-
-
-def inside(box, x, y):
-    return box["x"] <= x < box["x"] + box["width"] and box["y"] <= y < box["y"] + box["height"]
+from tapdeck_run import (AppOnDesktop, centre_of, inside, members_in_order, result_line,
+                         run_tapdeck)
 
 
 class ChoiceTests(AppOnDesktop):
