@@ -65,12 +65,6 @@ class FollowContract:
         self.addCleanup(stop_process, proc)
         return StateLines(proc)
 
-    def spawn_for_test(self, argv, **kwargs):
-        """A process stopped at the end of the test."""
-        proc = self.desk.spawn(argv, **kwargs)
-        self.addCleanup(stop_process, proc)
-        return proc
-
     def open_gtk_window(self, title, backend=None):
         """The plain GTK window (harness/gtk_window.py), closed at the end of the test."""
         proc = spawn_gtk_window(self.desk, title, backend)
