@@ -13,10 +13,12 @@ from gnome_shell_desktop import EXTENSION_UUID, GnomeShellDesktop, gnome_shell_a
 
 UNAVAILABLE = gnome_shell_available()
 # How the extension's test helper hides a window and shows it again.
+# Minimized last: an opacity set just after an unminimize, while the shell
+# may still be animating the window, was once seen to go unreported.
 ACTIONS = {
-    "minimized": (("Minimize",), ("Unminimize",)),
     "transparent": (("SetOpacity", 0), ("SetOpacity", 255)),
     "kept_above": (("MakeAbove",), ("UnmakeAbove",)),
+    "minimized": (("Minimize",), ("Unminimize",)),
 }
 
 
