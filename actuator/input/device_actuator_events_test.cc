@@ -121,10 +121,14 @@ TEST_F(DeviceEventsTest, AFailedPostReleasesEverythingHeldNewestFirst) {
     std::function<bool(DeviceEventsTest&)> failing;
     std::vector<std::string> calls;
   } cases[] = {
-      {"a refused shortcut", [](auto&) {}, "down",
+      {"a refused shortcut",
+       [](auto&) {},
+       "down",
        [](auto& t) { return t.key(kKeyZ, true, kEventFlagControl | kEventFlagShift); },
        {"down Control_L Shift_L z", "up z Shift_L Control_L", "closed"}},
-      {"a refused press of the button", [](auto&) {}, "button down",
+      {"a refused press of the button",
+       [](auto&) {},
+       "button down",
        [](auto& t) { return t.mouse(MouseType::left_mouse_down, 10, 20); },
        {"move 10,20", "button down", "button up", "closed"}},
       {"a refused move while the button and a key are down",
@@ -132,11 +136,13 @@ TEST_F(DeviceEventsTest, AFailedPostReleasesEverythingHeldNewestFirst) {
          t.mouse(MouseType::left_mouse_down, 10, 20);
          t.key(kKeyA, true, kEventFlagShift);
        },
-       "move", [](auto& t) { return t.mouse(MouseType::mouse_moved, 30, 40); },
-       {"move 10,20", "button down", "down Shift_L a", "move 30,40", "up a Shift_L",
-        "button up", "closed"}},
+       "move",
+       [](auto& t) { return t.mouse(MouseType::mouse_moved, 30, 40); },
+       {"move 10,20", "button down", "down Shift_L a", "move 30,40", "up a Shift_L", "button up",
+        "closed"}},
       {"a refused wheel while the button is down",
-       [](auto& t) { t.mouse(MouseType::left_mouse_down, 10, 20); }, "wheel",
+       [](auto& t) { t.mouse(MouseType::left_mouse_down, 10, 20); },
+       "wheel",
        [](auto& t) { return t.scroll(120); },
        {"move 10,20", "button down", "wheel 2", "button up", "closed"}},
   };
@@ -155,9 +161,9 @@ TEST_F(DeviceEventsTest, AFailedPostReleasesEverythingHeldNewestFirst) {
 TEST_F(DeviceEventsTest, WhatIsHeldAtTheEndIsReleasedInReversePressOrderBeforeTheDeviceCloses) {
   mouse(MouseEventType::left_mouse_down, 5, 5);
   key(kKeyZ, true, kEventFlagControl);
-  EXPECT_EQ(calls_until_closed(), (std::vector<std::string>{"move 5,5", "button down",
-                                                            "down Control_L z", "up z Control_L",
-                                                            "button up", "closed"}));
+  EXPECT_EQ(calls_until_closed(),
+            (std::vector<std::string>{"move 5,5", "button down", "down Control_L z",
+                                      "up z Control_L", "button up", "closed"}));
 }
 
 TEST_F(DeviceEventsTest, TerminationSignalsWaitOnlyWhileSomethingIsHeld) {

@@ -13,8 +13,7 @@ void HeldInput::drop(const Held& input) {
   std::erase(held_, input);
 }
 
-bool HeldInput::press_keys(InputDevice& device, const std::vector<Keysym>& modifiers,
-                           Keysym key) {
+bool HeldInput::press_keys(InputDevice& device, const std::vector<Keysym>& modifiers, Keysym key) {
   for (Keysym modifier : modifiers) hold({.keysym = modifier});
   hold({.keysym = key});
   return device.keys_down(modifiers, key);
