@@ -7,11 +7,10 @@
 
 namespace tapdeck {
 
-enum class DeviceEventKind { key, mouse, scroll };
-
 // What an EventRef points to: everything needed to post the event later.
 struct DeviceActuatorEvents::DeviceEvent {
-  DeviceEventKind kind;
+  enum class Kind { key, mouse, scroll };
+  Kind kind;
   Keysym keysym = kNoKeysym;
   bool key_down = false;
   std::uint64_t flags = 0;
@@ -20,15 +19,6 @@ struct DeviceActuatorEvents::DeviceEvent {
   int y = 0;
   int wheel_clicks = 0;
 };
-
-namespace {
-
-template <typename Event>
-EventRef to_ref(Event* event) {
-  return reinterpret_cast<EventRef>(event);
-}
-
-}  // namespace
 
 DeviceActuatorEvents::DeviceActuatorEvents(DeviceOpener open_device)
     : open_device_(std::move(open_device)) {}
@@ -51,7 +41,7 @@ EventRef DeviceActuatorEvents::create_keyboard_event(std::uint16_t key_code, boo
   InputDevice* input = device();
   if (input == nullptr || !input->can_type(keysym)) return nullptr;
   return to_ref(
-      new DeviceEvent{.kind = DeviceEventKind::key, .keysym = keysym, .key_down = key_down});
+      new DeviceEvent{.kind = DeviceEvent::Kind::key, .keysym = keysym, .key_down = key_down});
 }
 
 void DeviceActuatorEvents::set_event_flags(EventRef event, std::uint64_t flags) {
@@ -66,7 +56,7 @@ EventRef DeviceActuatorEvents::create_mouse_event(MouseEventType type, double x,
   InputDevice* input = device();
   if (input == nullptr || !input->can_point()) return nullptr;
   return to_ref(new DeviceEvent{
-      .kind = DeviceEventKind::mouse, .mouse_type = type, .x = *pixel_x, .y = *pixel_y});
+      .kind = DeviceEvent::Kind::mouse, .mouse_type = type, .x = *pixel_x, .y = *pixel_y});
 }
 
 // Linux toolkits count clicks themselves, from the time and distance
@@ -76,7 +66,7 @@ void DeviceActuatorEvents::set_click_state(EventRef, std::int64_t) {}
 EventRef DeviceActuatorEvents::create_scroll_event(std::int32_t delta_pixels) {
   InputDevice* input = device();
   if (input == nullptr || !input->can_point()) return nullptr;
-  return to_ref(new DeviceEvent{.kind = DeviceEventKind::scroll,
+  return to_ref(new DeviceEvent{.kind = DeviceEvent::Kind::scroll,
                                 .wheel_clicks = wheel_clicks_for_pixels(delta_pixels)});
 }
 
@@ -92,13 +82,13 @@ bool DeviceActuatorEvents::post_event(EventRef ref) {
 
 bool DeviceActuatorEvents::post(InputDevice& input, const DeviceEvent& event) {
   switch (event.kind) {
-    case DeviceEventKind::key:
+    case DeviceEvent::Kind::key:
       // A key-up releases every key held, whatever its own flags say.
       if (!event.key_down) return held_.release_keys(input, event.keysym);
       return held_.press_keys(input, modifier_keysyms(event.flags), event.keysym);
-    case DeviceEventKind::mouse:
+    case DeviceEvent::Kind::mouse:
       return post_mouse(input, event);
-    case DeviceEventKind::scroll:
+    case DeviceEvent::Kind::scroll:
       return event.wheel_clicks == 0 || input.turn_wheel(event.wheel_clicks);
   }
   return false;

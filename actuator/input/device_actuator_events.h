@@ -38,6 +38,7 @@ class DeviceActuatorEvents : public ActuatorEvents {
  private:
   struct DeviceEvent;
 
+  static EventRef to_ref(DeviceEvent* event) { return reinterpret_cast<EventRef>(event); }
   InputDevice* device();
   bool post(InputDevice& device, const DeviceEvent& event);
   bool post_mouse(InputDevice& device, const DeviceEvent& event);
