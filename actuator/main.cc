@@ -2,38 +2,48 @@
 #include "atspi/atspi_x11.h"
 #include "dispatch.h"
 #include "gnome_shell/gnome_shell_windows.h"
-#include "kwin/kwin_actuator_events.h"
+#include "input/device_actuator_events.h"
+#include "kwin/fake_input_device.h"
 #include "kwin/kwin_windows.h"
 #include "linux/linux_platform.h"
-#include "mutter/mutter_actuator_events.h"
+#include "mutter/mutter_input.h"
 #include "session/desktop_session.h"
 #include "sway/sway_windows.h"
-#include "wlroots/wlroots_actuator_events.h"
-#include "xtest/xtest_actuator_events.h"
+#include "wlroots/virtual_devices.h"
+#include "xtest/xtest_device.h"
 #include "xwayland/xwayland_guarded_events.h"
 
 namespace {
 
-// The input backend for the session. None of them connects before its first event.
-tapdeck::ActuatorEvents& events_for(tapdeck::DesktopSession session,
-                                    tapdeck::XTestActuatorEvents& xtest,
-                                    tapdeck::XwaylandGuardedEvents& xwayland,
-                                    tapdeck::WlrootsActuatorEvents& wlroots,
-                                    tapdeck::MutterActuatorEvents& mutter,
-                                    tapdeck::KwinActuatorEvents& kwin) {
+// The input device for the session. None of them connects before its first event.
+tapdeck::DeviceActuatorEvents::DeviceOpener device_for(tapdeck::DesktopSession session) {
   switch (session) {
-    case tapdeck::DesktopSession::x11:
-      return xtest;
     case tapdeck::DesktopSession::sway:
     case tapdeck::DesktopSession::wlroots:
-      return wlroots;
+      return tapdeck::VirtualDevices::open;
     case tapdeck::DesktopSession::gnome:
-      return mutter;
+      return tapdeck::mutter::open_session_mutter_input;
     case tapdeck::DesktopSession::kde:
-      return kwin;
+      return tapdeck::open_kwin_fake_input;
     default:
-      // XTest reaches only Xwayland windows, and only where they take the
-      // events; everywhere else the command fails honestly.
+      return tapdeck::XTestDevice::open;
+  }
+}
+
+// The events for the session: XTest on a Wayland desktop that tapdeck cannot
+// drive natively reaches only Xwayland windows, and only where they take
+// the events; everywhere else the command fails honestly.
+tapdeck::ActuatorEvents& events_for(tapdeck::DesktopSession session,
+                                    tapdeck::DeviceActuatorEvents& device_events,
+                                    tapdeck::XwaylandGuardedEvents& xwayland) {
+  switch (session) {
+    case tapdeck::DesktopSession::x11:
+    case tapdeck::DesktopSession::sway:
+    case tapdeck::DesktopSession::wlroots:
+    case tapdeck::DesktopSession::gnome:
+    case tapdeck::DesktopSession::kde:
+      return device_events;
+    default:
       return xwayland;
   }
 }
@@ -63,12 +73,9 @@ tapdeck::AtspiAccessibility::WindowsOpener windows_for(tapdeck::DesktopSession s
 int main(int argc, char** argv) {
   const tapdeck::DesktopSession session = tapdeck::detect_session();
   tapdeck::AtspiAccessibility accessibility(windows_for(session));
-  tapdeck::XTestActuatorEvents xtest;
-  tapdeck::XwaylandGuardedEvents xwayland(xtest, tapdeck::read_xwayland_scene);
-  tapdeck::WlrootsActuatorEvents wlroots;
-  tapdeck::MutterActuatorEvents mutter;
-  tapdeck::KwinActuatorEvents kwin;
-  tapdeck::LinuxActuatorPlatform platform(
-      events_for(session, xtest, xwayland, wlroots, mutter, kwin), accessibility);
+  tapdeck::DeviceActuatorEvents device_events(device_for(session));
+  tapdeck::XwaylandGuardedEvents xwayland(device_events, tapdeck::read_xwayland_scene);
+  tapdeck::LinuxActuatorPlatform platform(events_for(session, device_events, xwayland),
+                                          accessibility);
   return tapdeck::run_tapdeck(argc, argv, platform);
 }

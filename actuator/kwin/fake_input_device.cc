@@ -1,11 +1,14 @@
 #include "kwin/fake_input_device.h"
 
+#include <linux/input-event-codes.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "fake-input-client-protocol.h"
 #include "kwin/kwin_keymap.h"
@@ -135,9 +138,9 @@ const KwinKeymap* FakeInputDevice::keymap() {
   return keymap_.get();
 }
 
+// What is held was released above (HeldInput) before the device goes.
 FakeInputDevice::~FakeInputDevice() {
-  release_everything();
-  // The releases must reach the compositor, and the windows handle the
+  // The last events must reach the compositor, and the windows handle the
   // wheel, before the device goes away with the connection.
   desktop::roundtrip_within(display_, kRoundtripTimeoutMs);
   if (wheel_turned_) usleep(kWheelSettleUs);
@@ -145,42 +148,40 @@ FakeInputDevice::~FakeInputDevice() {
   wl_display_disconnect(display_);
 }
 
-bool FakeInputDevice::connected() const {
+bool FakeInputDevice::flush() {
+  wl_display_flush(display_);
   return wl_display_get_error(display_) == 0;
 }
 
-void FakeInputDevice::update_deferral() {
-  deferral_.set_deferred(!held_keys_.empty() || !held_buttons_.empty());
+bool FakeInputDevice::can_type(Keysym keysym) {
+  const KwinKeymap* session_keymap = keymap();
+  return session_keymap != nullptr && session_keymap->evdev_code_for(keysym).has_value();
 }
 
-void FakeInputDevice::move_pointer(int x, int y) {
+bool FakeInputDevice::move_pointer(int x, int y) {
   org_kde_kwin_fake_input_pointer_motion_absolute(globals_->fake_input, wl_fixed_from_int(x),
                                                   wl_fixed_from_int(y));
-  wl_display_flush(display_);
+  return flush();
 }
 
-void FakeInputDevice::press_button(std::uint32_t button) {
-  held_buttons_.push_back(button);
-  update_deferral();
-  org_kde_kwin_fake_input_button(globals_->fake_input, button, WL_POINTER_BUTTON_STATE_PRESSED);
-  wl_display_flush(display_);
+bool FakeInputDevice::button_down(PointerButton) {
+  org_kde_kwin_fake_input_button(globals_->fake_input, BTN_LEFT, WL_POINTER_BUTTON_STATE_PRESSED);
+  return flush();
 }
 
-void FakeInputDevice::release_button(std::uint32_t button) {
-  org_kde_kwin_fake_input_button(globals_->fake_input, button, WL_POINTER_BUTTON_STATE_RELEASED);
-  wl_display_flush(display_);
-  std::erase(held_buttons_, button);
-  update_deferral();
+bool FakeInputDevice::button_up(PointerButton) {
+  org_kde_kwin_fake_input_button(globals_->fake_input, BTN_LEFT, WL_POINTER_BUTTON_STATE_RELEASED);
+  return flush();
 }
 
-void FakeInputDevice::turn_wheel(int clicks) {
+bool FakeInputDevice::turn_wheel(int clicks) {
   const double step = clicks > 0 ? -kWheelNotchValue : kWheelNotchValue;  // positive is down
   for (int i = 0; i != clicks; i += (clicks > 0 ? 1 : -1)) {
     org_kde_kwin_fake_input_axis(globals_->fake_input, WL_POINTER_AXIS_VERTICAL_SCROLL,
                                  wl_fixed_from_double(step));
   }
-  wl_display_flush(display_);
   wheel_turned_ = true;
+  return flush();
 }
 
 void FakeInputDevice::send_key(std::uint32_t key, bool pressed) {
@@ -189,33 +190,36 @@ void FakeInputDevice::send_key(std::uint32_t key, bool pressed) {
       pressed ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
 }
 
-void FakeInputDevice::press_key(std::uint32_t key, const std::vector<std::uint32_t>& modifiers) {
-  for (std::uint32_t modifier : modifiers) {
-    held_keys_.push_back(modifier);
-    update_deferral();
-    send_key(modifier, true);
+// A key event exists only once the keymap has been read (can_type).
+bool FakeInputDevice::keys_down(const std::vector<Keysym>& modifiers, Keysym key) {
+  const std::optional<std::uint32_t> code = keymap_ ? keymap_->evdev_code_for(key) : std::nullopt;
+  if (!code) return false;
+  for (Keysym modifier : modifiers) {
+    if (auto modifier_code = keymap_->evdev_code_for(modifier)) send_key(*modifier_code, true);
   }
-  held_keys_.push_back(key);
-  update_deferral();
-  send_key(key, true);
-  wl_display_flush(display_);
+  send_key(*code, true);
+  return flush();
 }
 
-void FakeInputDevice::release_key(std::uint32_t key) {
-  auto found = std::find(held_keys_.begin(), held_keys_.end(), key);
-  if (found != held_keys_.end()) held_keys_.erase(found);
-  send_key(key, false);
-  while (!held_keys_.empty()) {
-    send_key(held_keys_.back(), false);
-    held_keys_.pop_back();
+bool FakeInputDevice::keys_up(const std::vector<Keysym>& keys) {
+  if (!keymap_) return false;
+  for (Keysym key : keys) {
+    if (auto code = keymap_->evdev_code_for(key)) send_key(*code, false);
   }
-  wl_display_flush(display_);
-  update_deferral();
+  return flush();
 }
 
-void FakeInputDevice::release_everything() {
-  while (!held_buttons_.empty()) release_button(held_buttons_.back());
-  while (!held_keys_.empty()) release_key(held_keys_.back());
+std::unique_ptr<InputDevice> open_kwin_fake_input() {
+  FakeInputOpen outcome = FakeInputOpen::no_compositor;
+  std::unique_ptr<FakeInputDevice> device = FakeInputDevice::open(&outcome);
+  if (outcome == FakeInputOpen::refused) {
+    // The one case the user can fix, and not from the command line.
+    std::fputs(
+        "tapdeck: KWin does not offer fake input to this program: it needs the "
+        "tapdeck.desktop file that the package installs (Exec= this program's path)\n",
+        stderr);
+  }
+  return device;
 }
 
 }  // namespace tapdeck

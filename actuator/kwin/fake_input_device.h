@@ -4,17 +4,15 @@
 // pointer, wheel and key events KWin feeds to the windows like those of real
 // devices. KWin offers the interface only to programs that an installed
 // .desktop file names (X-KDE-Wayland-Interfaces): to any other it is
-// missing from the registry, which open() reports as refused. Remembers
-// every key and button it holds down and releases them, in reverse order,
-// before it goes away, on every path; while anything is held, signals that
-// would end the process wait (TerminationDeferral).
+// missing from the registry, which open() reports as refused. Keys are
+// found in the session's own keymap (kwin_keymap.h).
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "xtest/termination_deferral.h"
+#include "input/input_device.h"
 
 struct wl_display;
 struct wl_registry;
@@ -28,31 +26,30 @@ class KwinKeymap;
 
 enum class FakeInputOpen { opened, no_compositor, refused };
 
-class FakeInputDevice {
+class FakeInputDevice : public InputDevice {
  public:
   // Connects to $WAYLAND_DISPLAY, binds fake input and authenticates;
   // *outcome says why it returned nullptr.
   static std::unique_ptr<FakeInputDevice> open(FakeInputOpen* outcome);
-  ~FakeInputDevice();
+  ~FakeInputDevice() override;
   FakeInputDevice(const FakeInputDevice&) = delete;
   FakeInputDevice& operator=(const FakeInputDevice&) = delete;
 
   // The session's keymap (see kwin_keymap.h), read at the first call;
   // nullptr without XKB data.
   const KwinKeymap* keymap();
+
+  // The keymap is read here, with the first key.
+  bool can_type(Keysym keysym) override;
+  bool can_point() override { return true; }
   // Moves the pointer to a point of the compositor's global space.
-  void move_pointer(int x, int y);
-  void press_button(std::uint32_t button);
-  void release_button(std::uint32_t button);
-  // clicks > 0 scrolls up, < 0 down: one wheel notch each.
-  void turn_wheel(int clicks);
-  // Presses the modifiers, then the key (evdev codes).
-  void press_key(std::uint32_t key, const std::vector<std::uint32_t>& modifiers);
-  // Releases the key, then every key still held, in reverse press order.
-  void release_key(std::uint32_t key);
-  // False once the compositor connection has failed: what was sent may not
-  // have arrived.
-  bool connected() const;
+  bool move_pointer(int x, int y) override;
+  bool button_down(PointerButton button) override;
+  bool button_up(PointerButton button) override;
+  bool turn_wheel(int clicks) override;
+  // A modifier that the keymap lacks is left out.
+  bool keys_down(const std::vector<Keysym>& modifiers, Keysym key) override;
+  bool keys_up(const std::vector<Keysym>& keys) override;
 
   // What the registry and the seat gave while connecting.
   struct Globals {
@@ -68,17 +65,20 @@ class FakeInputDevice {
  private:
   FakeInputDevice(wl_display* display, std::unique_ptr<Globals> globals);
   void send_key(std::uint32_t key, bool pressed);
-  void release_everything();
-  void update_deferral();
+  // Sends what is queued; false once the compositor connection has failed:
+  // what was sent may not have arrived.
+  bool flush();
 
   wl_display* display_;
   std::unique_ptr<Globals> globals_;
   bool keymap_tried_ = false;
   std::unique_ptr<KwinKeymap> keymap_;
-  std::vector<std::uint32_t> held_keys_;
-  std::vector<std::uint32_t> held_buttons_;
   bool wheel_turned_ = false;
-  TerminationDeferral deferral_;
 };
+
+// Fake input for tapdeck's commands: when KWin refuses it, one line on
+// standard error says what the user can do (the command then ends with an
+// error, never with a result line).
+std::unique_ptr<InputDevice> open_kwin_fake_input();
 
 }  // namespace tapdeck

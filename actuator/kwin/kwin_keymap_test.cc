@@ -6,8 +6,8 @@
 
 #include <cstdlib>
 
+#include "input/key_symbols.h"
 #include "platform.h"
-#include "xtest/key_symbols.h"
 
 namespace tapdeck {
 namespace {
@@ -26,7 +26,7 @@ std::unique_ptr<KwinKeymap> keymap_of_layout(const char* layout) {
 }
 
 std::optional<std::uint32_t> code_for_key(const KwinKeymap& keymap, std::uint16_t mac_code) {
-  return keymap.evdev_code_for(static_cast<std::uint32_t>(keysym_for_key_code(mac_code)));
+  return keymap.evdev_code_for(keysym_for_key_code(mac_code));
 }
 
 TEST(KwinKeymap, UsDefaultHasTheKeysOfTheTableAndTheModifiers) {
@@ -44,9 +44,9 @@ TEST(KwinKeymap, UsDefaultHasTheKeysOfTheTableAndTheModifiers) {
     EXPECT_EQ(code_for_key(*keymap, c.mac_code), c.evdev) << "key code " << c.mac_code;
   }
   std::vector<std::uint32_t> modifiers;
-  for (KeySym keysym : modifier_keysyms(kEventFlagShift | kEventFlagControl | kEventFlagAlternate |
+  for (Keysym keysym : modifier_keysyms(kEventFlagShift | kEventFlagControl | kEventFlagAlternate |
                                         kEventFlagCommand)) {
-    modifiers.push_back(*keymap->evdev_code_for(static_cast<std::uint32_t>(keysym)));
+    modifiers.push_back(*keymap->evdev_code_for(keysym));
   }
   EXPECT_EQ(modifiers,
             (std::vector<std::uint32_t>{KEY_LEFTCTRL, KEY_LEFTALT, KEY_LEFTSHIFT, KEY_LEFTMETA}));

@@ -4,7 +4,13 @@
 #include <cstdio>
 #include <ctime>
 
+#include "xtest/xtest_device.h"
+
 namespace tapdeck {
+
+std::unique_ptr<InputDevice> LinuxActuatorPlatform::open_xtest() {
+  return XTestDevice::open();
+}
 
 void LinuxActuatorPlatform::sleep_microseconds(std::uint32_t microseconds) {
   timespec remaining{static_cast<time_t>(microseconds / 1'000'000),

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <memory>
+
+#include "input/device_actuator_events.h"
 #include "platform.h"
-#include "xtest/xtest_actuator_events.h"
 
 namespace tapdeck {
 
@@ -23,7 +25,9 @@ class LinuxActuatorPlatform : public ActuatorPlatform {
   void write_error(std::string_view bytes) override;
 
  private:
-  XTestActuatorEvents xtest_;  // opens no display unless it is used
+  static std::unique_ptr<InputDevice> open_xtest();
+
+  DeviceActuatorEvents xtest_{open_xtest};  // opens no display unless it is used
   ActuatorEvents& events_;
   AccessibilityService& accessibility_;
 };

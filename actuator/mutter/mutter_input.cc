@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "mutter/dbus_remote_desktop.h"
 #include "mutter/seat_keyboard.h"
 
 namespace tapdeck::mutter {
@@ -40,7 +41,6 @@ MutterInput::MutterInput(std::unique_ptr<RemoteDesktopLink> link, Pause pause,
 
 MutterInput::~MutterInput() {
   if (!open_) return;
-  release_everything();
   if (wheel_turned_) pause_(kWheelSettleUs);
   link_->stop_session();
 }
@@ -69,7 +69,7 @@ bool MutterInput::open() {
   return true;
 }
 
-bool MutterInput::move_pointer(double x, double y) {
+bool MutterInput::move_pointer(int x, int y) {
   if (!ready()) return false;
   const std::optional<std::size_t> index = monitor_for_point(monitors_, x, y);
   if (!index) return false;
@@ -77,18 +77,12 @@ bool MutterInput::move_pointer(double x, double y) {
   return link_->move_pointer(streams_[*index], point.x, point.y);
 }
 
-// A button counts as held from before its press is sent: a press that
-// mutter took but answered late must still be released.
-bool MutterInput::set_button(std::int32_t evdev_button, bool pressed) {
-  if (!ready()) return false;
-  if (pressed) {
-    held_buttons_.push_back(evdev_button);
-  } else {
-    auto found = std::find(held_buttons_.rbegin(), held_buttons_.rend(), evdev_button);
-    if (found != held_buttons_.rend()) held_buttons_.erase(std::next(found).base());
-  }
-  update_deferral();
-  return link_->set_button(evdev_button, pressed);
+bool MutterInput::button_down(PointerButton) {
+  return ready() && link_->set_button(BTN_LEFT, true);
+}
+
+bool MutterInput::button_up(PointerButton) {
+  return ready() && link_->set_button(BTN_LEFT, false);
 }
 
 bool MutterInput::introduce_keyboard() {
@@ -101,36 +95,24 @@ bool MutterInput::introduce_keyboard() {
   return pressed && released;
 }
 
-bool MutterInput::send_key(MutterKey key, bool pressed) {
+bool MutterInput::send_key(Keysym keysym, bool pressed) {
+  const MutterKey key = mutter_key_for_keysym(keysym);
   return key.by_keysym ? link_->set_keysym(key.value, pressed)
                        : link_->set_keycode(key.value, pressed);
 }
 
-// Stops at the first refused press; what was pressed stays recorded and is
-// released with the next release or at the end.
-bool MutterInput::press_key(MutterKey key, const std::vector<MutterKey>& modifiers) {
+bool MutterInput::keys_down(const std::vector<Keysym>& modifiers, Keysym key) {
   if (!ready() || !introduce_keyboard()) return false;
-  for (const MutterKey& modifier : modifiers) {
-    held_keys_.push_back(modifier);
-    update_deferral();
+  for (Keysym modifier : modifiers) {
     if (!send_key(modifier, true)) return false;
   }
-  held_keys_.push_back(key);
-  update_deferral();
   return send_key(key, true);
 }
 
-// Every key is released even after a refused release.
-bool MutterInput::release_key(MutterKey key) {
+bool MutterInput::keys_up(const std::vector<Keysym>& keys) {
   if (!ready()) return false;
-  auto found = std::find(held_keys_.rbegin(), held_keys_.rend(), key);
-  if (found != held_keys_.rend()) held_keys_.erase(std::next(found).base());
-  bool delivered = send_key(key, false);
-  while (!held_keys_.empty()) {
-    delivered = send_key(held_keys_.back(), false) && delivered;
-    held_keys_.pop_back();
-  }
-  update_deferral();
+  bool delivered = true;
+  for (Keysym key : keys) delivered = send_key(key, false) && delivered;
   return delivered;
 }
 
@@ -142,13 +124,18 @@ bool MutterInput::turn_wheel(int clicks) {
   return link_->turn_wheel(-clicks);
 }
 
-void MutterInput::release_everything() {
-  while (!held_buttons_.empty()) set_button(held_buttons_.back(), false);
-  if (!held_keys_.empty()) release_key(held_keys_.back());
+std::unique_ptr<MutterInput> open_mutter_input(std::unique_ptr<RemoteDesktopLink> link,
+                                               MutterInput::Pause pause,
+                                               MutterInput::KeyboardProbe seat_has_keyboard) {
+  if (!link) return nullptr;
+  auto input = std::make_unique<MutterInput>(std::move(link), std::move(pause),
+                                             std::move(seat_has_keyboard));
+  if (!input->ready()) return nullptr;
+  return input;
 }
 
-void MutterInput::update_deferral() {
-  deferral_.set_deferred(!held_keys_.empty() || !held_buttons_.empty());
+std::unique_ptr<InputDevice> open_session_mutter_input() {
+  return open_mutter_input(DbusRemoteDesktop::connect());
 }
 
 }  // namespace tapdeck::mutter

@@ -1,11 +1,10 @@
 #pragma once
 
-// Input through one remote desktop session of mutter, opened with the first
-// event and stopped when this object goes, on every path. Remembers every
-// key and button it holds down and releases them, in reverse order, before
-// the session stops; while anything is held, signals that would end the
-// process wait (TerminationDeferral). Should the process die anyway, mutter
-// ends the session with its bus connection.
+// Input through one remote desktop session of mutter (RemoteDesktop, with a
+// ScreenCast stream per monitor for absolute pointer motion), opened with
+// the first event and stopped when this object goes, on every path, after
+// what is held has been released above it (HeldInput). Should the process
+// die anyway, mutter ends the session with its bus connection.
 //
 // A seat without a keyboard of its own (no physical one) gains one only
 // when the session's first key goes down, and the windows learn of it only
@@ -22,9 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "input/input_device.h"
 #include "mutter/monitor_layout.h"
 #include "mutter/remote_desktop_link.h"
-#include "xtest/termination_deferral.h"
 
 namespace tapdeck::mutter {
 
@@ -41,7 +40,7 @@ struct MutterKey {
 // the physical key types on that desktop. Every other key goes by keysym.
 MutterKey mutter_key_for_keysym(std::uint32_t keysym);
 
-class MutterInput {
+class MutterInput : public InputDevice {
  public:
   // Blocks the thread for at least `microseconds`.
   using Pause = std::function<void(unsigned microseconds)>;
@@ -51,29 +50,30 @@ class MutterInput {
   // By default the pause sleeps and the probe asks the compositor.
   explicit MutterInput(std::unique_ptr<RemoteDesktopLink> link, Pause pause = nullptr,
                        KeyboardProbe seat_has_keyboard = nullptr);
-  ~MutterInput();
+  ~MutterInput() override;
   MutterInput(const MutterInput&) = delete;
   MutterInput& operator=(const MutterInput&) = delete;
 
   // Opens the session on the first call; false when mutter refused it (and
   // on every later call then).
   bool ready();
+  // Mutter finds every keysym itself (mutter_key_for_keysym).
+  bool can_type(Keysym) override { return ready(); }
+  bool can_point() override { return ready(); }
   // Each false when the session is not open or mutter answered with an error.
-  bool move_pointer(double x, double y);
-  bool set_button(std::int32_t evdev_button, bool pressed);
-  // Presses the modifiers, then the key.
-  bool press_key(MutterKey key, const std::vector<MutterKey>& modifiers);
-  // Releases the key, then every key still held, in reverse press order.
-  bool release_key(MutterKey key);
-  // clicks > 0 scrolls up, < 0 down: one wheel notch each.
-  bool turn_wheel(int clicks);
+  bool move_pointer(int x, int y) override;
+  bool button_down(PointerButton button) override;
+  bool button_up(PointerButton button) override;
+  bool turn_wheel(int clicks) override;
+  // Stops at the first refused press.
+  bool keys_down(const std::vector<Keysym>& modifiers, Keysym key) override;
+  // Every key is released even after a refused release.
+  bool keys_up(const std::vector<Keysym>& keys) override;
 
  private:
   bool open();
   bool introduce_keyboard();
-  bool send_key(MutterKey key, bool pressed);
-  void release_everything();
-  void update_deferral();
+  bool send_key(Keysym keysym, bool pressed);
 
   std::unique_ptr<RemoteDesktopLink> link_;
   bool open_tried_ = false;
@@ -84,9 +84,14 @@ class MutterInput {
   KeyboardProbe seat_has_keyboard_;
   std::vector<LogicalMonitor> monitors_;
   std::vector<std::string> streams_;
-  std::vector<MutterKey> held_keys_;
-  std::vector<std::int32_t> held_buttons_;
-  TerminationDeferral deferral_;
 };
+
+// A session's input over `link`, opened now; nullptr without a link or
+// when mutter refused the session.
+std::unique_ptr<MutterInput> open_mutter_input(
+    std::unique_ptr<RemoteDesktopLink> link, MutterInput::Pause pause = nullptr,
+    MutterInput::KeyboardProbe seat_has_keyboard = nullptr);
+// The same over the session bus.
+std::unique_ptr<InputDevice> open_session_mutter_input();
 
 }  // namespace tapdeck::mutter

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "input/device_actuator_events.h"
 #include "mutter/monitor_layout.h"
-#include "mutter/mutter_actuator_events.h"
 #include "mutter/mutter_input.h"
 #include "mutter/remote_desktop_link.h"
 
@@ -154,8 +154,8 @@ TEST_F(MutterInputTest, OpensOneSessionOnFirstUseAndStopsItAtTheEnd) {
     auto input = make_input();
     EXPECT_TRUE(log.calls.empty());
     EXPECT_TRUE(input->move_pointer(10, 20));
-    EXPECT_TRUE(input->set_button(BTN_LEFT, true));
-    EXPECT_TRUE(input->set_button(BTN_LEFT, false));
+    EXPECT_TRUE(input->button_down(PointerButton::left));
+    EXPECT_TRUE(input->button_up(PointerButton::left));
   }
   EXPECT_EQ(log.calls,
             (std::vector<std::string>{"monitors", "start", "move stream-Meta-0 10,20",
@@ -170,7 +170,7 @@ TEST_F(MutterInputTest, RefusedSessionIsAnErrorForEveryEventAndNeedsNoStop) {
       auto input = make_input();
       EXPECT_FALSE(input->move_pointer(1, 1));
       EXPECT_FALSE(input->turn_wheel(1));
-      EXPECT_FALSE(input->press_key({true, kKeysymA}, {}));
+      EXPECT_FALSE(input->keys_down({}, kKeysymA));
     }
     EXPECT_EQ(log.calls.back(), refused) << "asked once, nothing after";
   }
@@ -180,30 +180,6 @@ TEST_F(MutterInputTest, RefusedSessionIsAnErrorForEveryEventAndNeedsNoStop) {
   EXPECT_EQ(log.calls, std::vector<std::string>{"monitors"});
 }
 
-TEST_F(MutterInputTest, ReleasesWhatIsStillHeldBeforeStoppingInReverseOrder) {
-  {
-    auto input = make_input();
-    input->set_button(BTN_LEFT, true);
-    input->press_key({true, kKeysymA}, {{true, kControlL}, {true, kShiftL}});
-    log.calls.clear();
-  }
-  EXPECT_EQ(log.calls, (std::vector<std::string>{"release button 272", keysym("release", kKeysymA),
-                                                 keysym("release", kShiftL),
-                                                 keysym("release", kControlL), "stop"}));
-}
-
-TEST_F(MutterInputTest, ARefusedPressStillReleasesWhatWentDown) {
-  log.refuse = keysym("press", kKeysymA);
-  {
-    auto input = make_input();
-    EXPECT_FALSE(input->press_key({true, kKeysymA}, {{true, kControlL}}));
-    log.refuse.clear();
-    log.calls.clear();
-  }
-  EXPECT_EQ(log.calls, (std::vector<std::string>{keysym("release", kKeysymA),
-                                                 keysym("release", kControlL), "stop"}));
-}
-
 TEST_F(MutterInputTest, ARefusedEventIsReported) {
   auto input = make_input();
   log.refuse = "move";
@@ -211,8 +187,8 @@ TEST_F(MutterInputTest, ARefusedEventIsReported) {
   log.refuse = "wheel";
   EXPECT_FALSE(input->turn_wheel(3));
   log.refuse = "release button";
-  input->set_button(BTN_LEFT, true);
-  EXPECT_FALSE(input->set_button(BTN_LEFT, false));
+  input->button_down(PointerButton::left);
+  EXPECT_FALSE(input->button_up(PointerButton::left));
 }
 
 TEST_F(MutterInputTest, TheSessionStaysAMomentAfterAWheelTurn) {
@@ -225,9 +201,9 @@ TEST_F(MutterInputTest, TheSessionStaysAMomentAfterAWheelTurn) {
 // windows have taken a keyboard that the seat lacked.
 TEST_F(MutterInputTest, FirstKeyOfTheSessionFollowsASilentKeyAndAPause) {
   auto input = make_input();
-  input->press_key({true, kKeysymA}, {});
-  input->release_key({true, kKeysymA});
-  input->press_key({false, KEY_F13}, {});
+  input->keys_down({}, kKeysymA);
+  input->keys_up({kKeysymA});
+  input->keys_down({}, 0xffca);
   EXPECT_EQ(log.calls,
             (std::vector<std::string>{"monitors", "start", "press keycode 0", "release keycode 0",
                                       "pause 50000", keysym("press", kKeysymA),
@@ -237,7 +213,11 @@ TEST_F(MutterInputTest, FirstKeyOfTheSessionFollowsASilentKeyAndAPause) {
 // A seat with a keyboard of its own (a physical one) needs no introduction.
 TEST_F(MutterInputTest, KeysGoAtOnceWhenTheSeatHasAKeyboard) {
   seat_has_keyboard = true;
-  make_input()->press_key({true, kKeysymA}, {});
+  {
+    auto input = make_input();
+    input->keys_down({}, kKeysymA);
+    input->keys_up({kKeysymA});
+  }
   EXPECT_EQ(log.calls, (std::vector<std::string>{"monitors", "start", keysym("press", kKeysymA),
                                                  keysym("release", kKeysymA), "stop"}));
 }
@@ -255,12 +235,14 @@ TEST_F(MutterInputTest, PointGoesToTheStreamOfItsMonitor) {
 class MutterEventsTest : public ::testing::Test {
  protected:
   FakeLink::Log log;  // outlives the events, which stop their session when they go
-  MutterActuatorEvents events{[this] { return std::make_unique<FakeLink>(log); }, [](unsigned) {},
-                              [] { return false; }};
+  std::unique_ptr<DeviceActuatorEvents> events = std::make_unique<DeviceActuatorEvents>([this] {
+    return open_mutter_input(
+        std::make_unique<FakeLink>(log), [](unsigned) {}, [] { return false; });
+  });
 
   bool post(EventRef event) {
-    const bool posted = event != nullptr && events.post_event(event);
-    events.release_event(event);
+    const bool posted = event != nullptr && events->post_event(event);
+    events->release_event(event);
     return posted;
   }
 };
@@ -270,10 +252,10 @@ TEST_F(MutterEventsTest, WheelClicksBecomeStepsOfTheOppositeSign) {
     std::int32_t delta;
     const char* call;  // nullptr: nothing sent
   } cases[] = {{-300, "wheel 5"}, {120, "wheel -2"}, {29, nullptr}, {-90, "wheel 2"}};
-  ASSERT_TRUE(post(events.create_scroll_event(0)));  // opens the session
+  ASSERT_TRUE(post(events->create_scroll_event(0)));  // opens the session
   for (const Case& c : cases) {
     log.calls.clear();
-    EXPECT_TRUE(post(events.create_scroll_event(c.delta))) << c.delta;
+    EXPECT_TRUE(post(events->create_scroll_event(c.delta))) << c.delta;
     if (c.call != nullptr) {
       EXPECT_EQ(log.calls, std::vector<std::string>{c.call}) << c.delta;
     } else {
@@ -283,10 +265,10 @@ TEST_F(MutterEventsTest, WheelClicksBecomeStepsOfTheOppositeSign) {
 }
 
 TEST_F(MutterEventsTest, PasteIsControlVAndLeavesNothingHeld) {
-  EventRef down = events.create_keyboard_event(0x09, true);  // V
-  events.set_event_flags(down, events.paste_flags());
+  EventRef down = events->create_keyboard_event(0x09, true);  // V
+  events->set_event_flags(down, events->paste_flags());
   EXPECT_TRUE(post(down));
-  EXPECT_TRUE(post(events.create_keyboard_event(0x09, false)));
+  EXPECT_TRUE(post(events->create_keyboard_event(0x09, false)));
   EXPECT_EQ(log.calls,
             (std::vector<std::string>{"monitors", "start", "press keycode 0", "release keycode 0",
                                       keysym("press", kControlL), keysym("press", kKeysymV),
@@ -294,8 +276,8 @@ TEST_F(MutterEventsTest, PasteIsControlVAndLeavesNothingHeld) {
 }
 
 TEST_F(MutterEventsTest, F13GoesByKeyCodeAndAButtonEventMovesFirst) {
-  EXPECT_TRUE(post(events.create_keyboard_event(0x69, true)));  // F13
-  EXPECT_TRUE(post(events.create_mouse_event(MouseEventType::left_mouse_down, 99.6, 20.2)));
+  EXPECT_TRUE(post(events->create_keyboard_event(0x69, true)));  // F13
+  EXPECT_TRUE(post(events->create_mouse_event(MouseEventType::left_mouse_down, 99.6, 20.2)));
   EXPECT_EQ(log.calls, (std::vector<std::string>{"monitors", "start", "press keycode 0",
                                                  "release keycode 0", "press keycode 183",
                                                  "move stream-Meta-0 100,20", "press button 272"}));
@@ -303,15 +285,47 @@ TEST_F(MutterEventsTest, F13GoesByKeyCodeAndAButtonEventMovesFirst) {
 
 TEST_F(MutterEventsTest, NoEventWithoutASessionOrForAnUnknownKeyOrPoint) {
   log.refuse = "start";
-  EXPECT_EQ(events.create_keyboard_event(0x00, true), nullptr);
-  EXPECT_EQ(events.create_scroll_event(-120), nullptr);
-  EXPECT_EQ(events.create_mouse_event(MouseEventType::mouse_moved, 1, 1), nullptr);
-  MutterActuatorEvents working{[this] { return std::make_unique<FakeLink>(log); }};
+  EXPECT_EQ(events->create_keyboard_event(0x00, true), nullptr);
+  EXPECT_EQ(events->create_scroll_event(-120), nullptr);
+  EXPECT_EQ(events->create_mouse_event(MouseEventType::mouse_moved, 1, 1), nullptr);
+  DeviceActuatorEvents working{
+      [this] { return open_mutter_input(std::make_unique<FakeLink>(log)); }};
   log.refuse.clear();
   EXPECT_EQ(working.create_keyboard_event(0xFF, true), nullptr);
   EXPECT_EQ(working.create_mouse_event(MouseEventType::mouse_moved, std::nan(""), 1), nullptr);
-  MutterActuatorEvents no_bus{[] { return std::unique_ptr<RemoteDesktopLink>(); }};
+  DeviceActuatorEvents no_bus{[] { return open_mutter_input(nullptr); }};
   EXPECT_EQ(no_bus.create_scroll_event(60), nullptr);
+}
+
+// What is still held when the events go is released, newest first, before
+// the session stops.
+TEST_F(MutterEventsTest, WhatIsStillHeldIsReleasedBeforeTheSessionStops) {
+  EXPECT_TRUE(post(events->create_mouse_event(MouseEventType::left_mouse_down, 10, 20)));
+  EventRef down = events->create_keyboard_event(0x00, true);  // A
+  events->set_event_flags(down, kEventFlagControl | kEventFlagShift);
+  EXPECT_TRUE(post(down));
+  log.calls.clear();
+  events.reset();
+  EXPECT_EQ(log.calls,
+            (std::vector<std::string>{keysym("release", kKeysymA), keysym("release", kShiftL),
+                                      keysym("release", kControlL), "release button 272", "stop"}));
+}
+
+// A press that mutter refused may still have gone down: what the chord
+// pressed is released at once, and the session stops at the end.
+TEST_F(MutterEventsTest, ARefusedPressStillReleasesWhatWentDown) {
+  EXPECT_TRUE(post(events->create_scroll_event(0)));  // opens the session
+  log.calls.clear();
+  log.refuse = keysym("press", kKeysymA);
+  EventRef down = events->create_keyboard_event(0x00, true);
+  events->set_event_flags(down, kEventFlagControl);
+  EXPECT_FALSE(post(down));
+  log.refuse.clear();
+  events.reset();
+  EXPECT_EQ(log.calls, (std::vector<std::string>{
+                           "press keycode 0", "release keycode 0", keysym("press", kControlL),
+                           keysym("press", kKeysymA), keysym("release", kKeysymA),
+                           keysym("release", kControlL), "stop"}));
 }
 
 }  // namespace

@@ -80,8 +80,8 @@ VirtualDevices::VirtualDevices(wl_display* display, std::unique_ptr<WaylandObjec
                                std::unique_ptr<XkbUsKeymap> keymap)
     : display_(display), objects_(std::move(objects)), keymap_(std::move(keymap)) {}
 
+// What is held was released above (HeldInput) before the devices go.
 VirtualDevices::~VirtualDevices() {
-  release_everything();
   if (wheel_turned_) {
     // GTK 4 handles wheel events on its next frame; when the seat loses its
     // only pointer device before that (no physical mouse attached), the
@@ -93,7 +93,7 @@ VirtualDevices::~VirtualDevices() {
   if (objects_->keyboard) zwp_virtual_keyboard_v1_destroy(objects_->keyboard);
   objects_->pointer = nullptr;
   objects_->keyboard = nullptr;
-  // The releases and the destruction must reach the compositor before we go.
+  // The last events and the destruction must reach the compositor before we go.
   desktop::roundtrip_within(display_, kRoundtripTimeoutMs);
   objects_.reset();
   wl_display_disconnect(display_);
@@ -149,20 +149,17 @@ std::uint32_t VirtualDevices::now_ms() const {
   return static_cast<std::uint32_t>(now.tv_sec * 1000 + now.tv_nsec / 1'000'000);
 }
 
-bool VirtualDevices::connected() const {
+bool VirtualDevices::flush() {
+  wl_display_flush(display_);
   return wl_display_get_error(display_) == 0;
 }
 
-void VirtualDevices::flush() {
-  wl_display_flush(display_);
+bool VirtualDevices::can_type(Keysym keysym) {
+  return ensure_keyboard() && keymap_->evdev_code_for(keysym).has_value();
 }
 
-void VirtualDevices::update_deferral() {
-  deferral_.set_deferred(!held_keys_.empty() || !held_buttons_.empty());
-}
-
-void VirtualDevices::move_pointer(int x, int y) {
-  if (objects_->pointer == nullptr) return;
+bool VirtualDevices::move_pointer(int x, int y) {
+  if (objects_->pointer == nullptr) return false;
   const int inside_x = std::clamp(x - layout_.x, 0, layout_.width - 1);
   const int inside_y = std::clamp(y - layout_.y, 0, layout_.height - 1);
   zwlr_virtual_pointer_v1_motion_absolute(
@@ -170,31 +167,28 @@ void VirtualDevices::move_pointer(int x, int y) {
       static_cast<std::uint32_t>(inside_y), static_cast<std::uint32_t>(layout_.width),
       static_cast<std::uint32_t>(layout_.height));
   zwlr_virtual_pointer_v1_frame(objects_->pointer);
-  flush();
+  return flush();
 }
 
-void VirtualDevices::press_button(std::uint32_t button) {
-  if (objects_->pointer == nullptr) return;
-  held_buttons_.push_back(button);
-  update_deferral();
-  zwlr_virtual_pointer_v1_button(objects_->pointer, now_ms(), button,
-                                 WL_POINTER_BUTTON_STATE_PRESSED);
+bool VirtualDevices::send_button(bool pressed) {
+  if (objects_->pointer == nullptr) return false;
+  zwlr_virtual_pointer_v1_button(
+      objects_->pointer, now_ms(), BTN_LEFT,
+      pressed ? WL_POINTER_BUTTON_STATE_PRESSED : WL_POINTER_BUTTON_STATE_RELEASED);
   zwlr_virtual_pointer_v1_frame(objects_->pointer);
-  flush();
+  return flush();
 }
 
-void VirtualDevices::release_button(std::uint32_t button) {
-  if (objects_->pointer == nullptr) return;
-  zwlr_virtual_pointer_v1_button(objects_->pointer, now_ms(), button,
-                                 WL_POINTER_BUTTON_STATE_RELEASED);
-  zwlr_virtual_pointer_v1_frame(objects_->pointer);
-  flush();
-  std::erase(held_buttons_, button);
-  update_deferral();
+bool VirtualDevices::button_down(PointerButton) {
+  return send_button(true);
 }
 
-void VirtualDevices::turn_wheel(int clicks) {
-  if (objects_->pointer == nullptr) return;
+bool VirtualDevices::button_up(PointerButton) {
+  return send_button(false);
+}
+
+bool VirtualDevices::turn_wheel(int clicks) {
+  if (objects_->pointer == nullptr) return false;
   const int step = clicks > 0 ? -1 : 1;  // wl_pointer's positive vertical axis scrolls down
   for (int i = 0; i != clicks; i += (clicks > 0 ? 1 : -1)) {
     zwlr_virtual_pointer_v1_axis_source(objects_->pointer, WL_POINTER_AXIS_SOURCE_WHEEL);
@@ -203,8 +197,8 @@ void VirtualDevices::turn_wheel(int clicks) {
                                           wl_fixed_from_double(step * kWheelNotchValue), step);
     zwlr_virtual_pointer_v1_frame(objects_->pointer);
   }
-  flush();
   wheel_turned_ = true;
+  return flush();
 }
 
 // The key, then the modifier state it leaves, as a keyboard reports them.
@@ -217,35 +211,22 @@ void VirtualDevices::send_key(std::uint32_t key, bool pressed) {
                                     mods.group);
 }
 
-void VirtualDevices::press_key(std::uint32_t key, const std::vector<std::uint32_t>& modifiers) {
-  if (objects_->keyboard == nullptr) return;
-  for (std::uint32_t modifier : modifiers) {
-    held_keys_.push_back(modifier);
-    update_deferral();
-    send_key(modifier, true);
+bool VirtualDevices::keys_down(const std::vector<Keysym>& modifiers, Keysym key) {
+  const std::optional<std::uint32_t> code = keymap_->evdev_code_for(key);
+  if (objects_->keyboard == nullptr || !code) return false;
+  for (Keysym modifier : modifiers) {
+    if (auto modifier_code = keymap_->evdev_code_for(modifier)) send_key(*modifier_code, true);
   }
-  held_keys_.push_back(key);
-  update_deferral();
-  send_key(key, true);
-  flush();
+  send_key(*code, true);
+  return flush();
 }
 
-void VirtualDevices::release_key(std::uint32_t key) {
-  if (objects_->keyboard == nullptr) return;
-  auto found = std::find(held_keys_.begin(), held_keys_.end(), key);
-  if (found != held_keys_.end()) held_keys_.erase(found);
-  send_key(key, false);
-  while (!held_keys_.empty()) {
-    send_key(held_keys_.back(), false);
-    held_keys_.pop_back();
+bool VirtualDevices::keys_up(const std::vector<Keysym>& keys) {
+  if (objects_->keyboard == nullptr) return false;
+  for (Keysym key : keys) {
+    if (auto code = keymap_->evdev_code_for(key)) send_key(*code, false);
   }
-  flush();
-  update_deferral();
-}
-
-void VirtualDevices::release_everything() {
-  while (!held_buttons_.empty()) release_button(held_buttons_.back());
-  while (!held_keys_.empty()) release_key(held_keys_.back());
+  return flush();
 }
 
 }  // namespace tapdeck

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
 
+#include "input/key_symbols.h"
 #include "platform.h"
 #include "wlroots/virtual_devices.h"
 #include "wlroots/xkb_us_keymap.h"
-#include "xtest/key_symbols.h"
 
 namespace tapdeck {
 namespace {
@@ -21,14 +21,13 @@ TEST(XkbUsKeymap, HasEveryKeyOfTheTableAndTheModifiers) {
       {0x7E, KEY_UP},    {0x7A, KEY_F1},        {0x69, KEY_F13},    {0x5A, KEY_F20},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(keymap->evdev_code_for(static_cast<std::uint32_t>(keysym_for_key_code(c.mac_code))),
-              c.evdev)
+    EXPECT_EQ(keymap->evdev_code_for(keysym_for_key_code(c.mac_code)), c.evdev)
         << "key code " << c.mac_code;
   }
   std::vector<std::uint32_t> modifiers;
-  for (KeySym keysym : modifier_keysyms(kEventFlagShift | kEventFlagControl | kEventFlagAlternate |
+  for (Keysym keysym : modifier_keysyms(kEventFlagShift | kEventFlagControl | kEventFlagAlternate |
                                         kEventFlagCommand)) {
-    modifiers.push_back(*keymap->evdev_code_for(static_cast<std::uint32_t>(keysym)));
+    modifiers.push_back(*keymap->evdev_code_for(keysym));
   }
   EXPECT_EQ(modifiers,
             (std::vector<std::uint32_t>{KEY_LEFTCTRL, KEY_LEFTALT, KEY_LEFTSHIFT, KEY_LEFTMETA}));

@@ -8,12 +8,13 @@
 
 namespace tapdeck {
 
-// XTest on a Wayland desktop that tapdeck cannot drive natively: passes an
-// event on only where an Xwayland window takes it (see xwayland_scene.h),
-// and otherwise fails its creation, so the command exits 1 without a result
-// line instead of reporting input that went nowhere. Releases (button and
-// key ups) are never refused: nothing may stay held down. The scene is read
-// once, at the first event that needs it.
+// XTest on a Wayland desktop that tapdeck cannot drive natively: wraps the
+// events over the XTest device and passes an event on only where an
+// Xwayland window takes it (see xwayland_scene.h), and otherwise fails its
+// creation, so the command exits 1 without a result line instead of
+// reporting input that went nowhere. Releases (button and key ups) are
+// never refused: nothing may stay held down. The scene is read once, at the
+// first event that needs it.
 class XwaylandGuardedEvents : public ActuatorEvents {
  public:
   using SceneReader = std::function<std::optional<XwaylandScene>()>;

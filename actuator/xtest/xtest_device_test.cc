@@ -1,10 +1,15 @@
-#include "xtest/xtest_actuator_events.h"
-
+// gtest first: the X headers define None, which gtest uses as a name.
+// clang-format off
 #include <gtest/gtest.h>
+// clang-format on
+
+#include "xtest/xtest_device.h"
 
 #include <cstdlib>
 #include <optional>
 #include <string>
+
+#include "input/device_actuator_events.h"
 
 namespace tapdeck {
 namespace {
@@ -26,7 +31,8 @@ class NoDisplay : public ::testing::Test {
 };
 
 TEST_F(NoDisplay, EveryEventCreationFails) {
-  XTestActuatorEvents events;
+  EXPECT_EQ(XTestDevice::open(), nullptr);
+  DeviceActuatorEvents events(XTestDevice::open);
   EXPECT_EQ(events.create_keyboard_event(0x09, true), nullptr);
   EXPECT_EQ(events.create_mouse_event(MouseEventType::mouse_moved, 10, 10), nullptr);
   EXPECT_EQ(events.create_mouse_event(MouseEventType::left_mouse_down, 10, 10), nullptr);

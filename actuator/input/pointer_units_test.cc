@@ -1,9 +1,6 @@
-// gtest first: the X headers define None, which gtest uses as a name.
-// clang-format off
-#include <gtest/gtest.h>
-// clang-format on
+#include "input/pointer_units.h"
 
-#include "xtest/xtest_events.h"
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
@@ -37,7 +34,7 @@ TEST(WheelClicks, PixelsRoundToTheNearestClickHalvesAwayFromZero) {
   }
 }
 
-TEST(XCoordinate, RoundsAndClampsToTheProtocolRange) {
+TEST(PixelCoordinate, RoundsAndClampsToTheProtocolRange) {
   struct Case {
     double value;
     int expected;
@@ -47,13 +44,13 @@ TEST(XCoordinate, RoundsAndClampsToTheProtocolRange) {
       {1e6, 32767},   {-1e6, -32768}, {65636, 32767}, {1e308, 32767},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(x_coordinate(c.value), c.expected) << c.value;
+    EXPECT_EQ(pixel_coordinate(c.value), c.expected) << c.value;
   }
 }
 
-TEST(XCoordinate, NotANumberAndInfinitiesHaveNoPosition) {
+TEST(PixelCoordinate, NotANumberAndInfinitiesHaveNoPosition) {
   for (double value : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
-    EXPECT_FALSE(x_coordinate(value).has_value()) << value;
+    EXPECT_FALSE(pixel_coordinate(value).has_value()) << value;
   }
 }
 

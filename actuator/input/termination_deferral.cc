@@ -1,4 +1,4 @@
-#include "xtest/termination_deferral.h"
+#include "input/termination_deferral.h"
 
 #include <initializer_list>
 

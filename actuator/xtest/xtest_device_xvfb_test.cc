@@ -15,8 +15,9 @@
 #include <utility>
 #include <vector>
 
+#include "input/device_actuator_events.h"
 #include "platform.h"
-#include "xtest/xtest_actuator_events.h"
+#include "xtest/xtest_device.h"
 
 namespace tapdeck {
 namespace {
@@ -32,7 +33,7 @@ class XvfbInput : public ::testing::Test {
   void SetUp() override {
     observer_ = XOpenDisplay(nullptr);
     ASSERT_NE(observer_, nullptr) << "needs an X server in DISPLAY";
-    events_ = std::make_unique<XTestActuatorEvents>();
+    events_ = std::make_unique<DeviceActuatorEvents>(XTestDevice::open);
   }
   void TearDown() override {
     events_.reset();
@@ -139,7 +140,7 @@ class XvfbInput : public ::testing::Test {
   }
 
   Display* observer_ = nullptr;
-  std::unique_ptr<XTestActuatorEvents> events_;
+  std::unique_ptr<DeviceActuatorEvents> events_;
 };
 
 TEST_F(XvfbInput, ShortcutHoldsItsModifiersOnlyUntilTheKeyGoesUp) {
@@ -316,7 +317,7 @@ TEST_F(XvfbInput, ScrollTurnsPixelsIntoWheelClicks) {
     events_->post_event(event);
     events_->release_event(event);
     // Closing the connection waits until the server has handled its requests.
-    events_ = std::make_unique<XTestActuatorEvents>();
+    events_ = std::make_unique<DeviceActuatorEvents>(XTestDevice::open);
     EXPECT_EQ(wheel_presses_seen(observer_), c.buttons) << c.pixels;
   }
 }

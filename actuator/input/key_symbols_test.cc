@@ -1,12 +1,7 @@
-// gtest first: the X headers define None, which gtest uses as a name.
-// clang-format off
+#include "input/key_symbols.h"
+
 #include <gtest/gtest.h>
-// clang-format on
-
-#include "xtest/key_symbols.h"
-
-#include <X11/Xutil.h>
-#include <X11/keysym.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include <string>
 
@@ -39,8 +34,8 @@ constexpr NamedKey kKeyTable[] = {
     {"F16", 106},      {"F17", 64},   {"F18", 79},   {"F19", 80},     {"F20", 90},
 };
 
-// The X keysym name that a key of the table should type.
-std::string x_keysym_name(const std::string& name) {
+// The keysym name that a key of the table should type.
+std::string keysym_name(const std::string& name) {
   if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z')
     return std::string(1, name[0] - 'A' + 'a');
   if (name.size() == 1 || name[0] == 'F') return name;  // digits and function keys
@@ -58,8 +53,9 @@ std::string x_keysym_name(const std::string& name) {
 
 TEST(KeySymbols, EveryKeyOfTheTableTypesItsNamedKey) {
   for (const NamedKey& key : kKeyTable) {
-    KeySym expected = XStringToKeysym(x_keysym_name(key.name).c_str());
-    ASSERT_NE(expected, static_cast<KeySym>(NoSymbol)) << key.name;
+    const Keysym expected =
+        xkb_keysym_from_name(keysym_name(key.name).c_str(), XKB_KEYSYM_NO_FLAGS);
+    ASSERT_NE(expected, kNoKeysym) << key.name;
     EXPECT_EQ(keysym_for_key_code(key.code), expected) << key.name;
   }
 }
@@ -67,24 +63,24 @@ TEST(KeySymbols, EveryKeyOfTheTableTypesItsNamedKey) {
 TEST(KeySymbols, CodesOutsideTheTableHaveNoSymbol) {
   // 0x0A is the ISO section key, 0x4C keypad Enter, 0x37 the command key itself.
   for (std::uint16_t code : {0x0A, 0x4C, 0x37, 0x7F, 0xFFFF}) {
-    EXPECT_EQ(keysym_for_key_code(code), static_cast<KeySym>(NoSymbol)) << code;
+    EXPECT_EQ(keysym_for_key_code(code), kNoKeysym) << code;
   }
 }
 
 TEST(KeySymbols, ModifierFlagsBecomeModifierKeysInPressOrder) {
   struct Case {
     std::uint64_t flags;
-    std::vector<KeySym> keysyms;
+    std::vector<Keysym> keysyms;
   };
   const Case cases[] = {
       {0, {}},
-      {kEventFlagCommand, {XK_Super_L}},
-      {kEventFlagControl, {XK_Control_L}},
-      {kEventFlagAlternate, {XK_Alt_L}},
-      {kEventFlagShift, {XK_Shift_L}},
-      {kEventFlagCommand | kEventFlagShift, {XK_Shift_L, XK_Super_L}},
+      {kEventFlagCommand, {XKB_KEY_Super_L}},
+      {kEventFlagControl, {XKB_KEY_Control_L}},
+      {kEventFlagAlternate, {XKB_KEY_Alt_L}},
+      {kEventFlagShift, {XKB_KEY_Shift_L}},
+      {kEventFlagCommand | kEventFlagShift, {XKB_KEY_Shift_L, XKB_KEY_Super_L}},
       {kEventFlagCommand | kEventFlagControl | kEventFlagAlternate | kEventFlagShift,
-       {XK_Control_L, XK_Alt_L, XK_Shift_L, XK_Super_L}},
+       {XKB_KEY_Control_L, XKB_KEY_Alt_L, XKB_KEY_Shift_L, XKB_KEY_Super_L}},
       // Bits that are no modifier of ours (caps lock, numeric pad) press nothing.
       {0x10000 | 0x200000, {}},
   };

@@ -1,0 +1,213 @@
+#include "input/device_actuator_events.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tapdeck {
+namespace {
+
+constexpr std::uint16_t kKeyA = 0x00, kKeyZ = 0x06, kKeyV = 0x09;
+
+// What a device was asked, one line per call; a call that starts with
+// `refuse` fails (after it is recorded: the desktop may have taken it).
+struct DeviceLog {
+  std::vector<std::string> calls;
+  std::string refuse;
+  bool typable = true;
+  bool pointer = true;
+  int opened = 0;
+};
+
+std::string keysym_name(Keysym keysym) {
+  char name[64];
+  xkb_keysym_get_name(keysym, name, sizeof name);
+  return name;
+}
+
+class RecordingDevice : public InputDevice {
+ public:
+  explicit RecordingDevice(DeviceLog& log) : log_(log) {}
+  ~RecordingDevice() override { log_.calls.push_back("closed"); }
+
+  bool can_type(Keysym) override { return log_.typable; }
+  bool can_point() override { return log_.pointer; }
+  bool move_pointer(int x, int y) override {
+    return record("move " + std::to_string(x) + "," + std::to_string(y));
+  }
+  bool button_down(PointerButton) override { return record("button down"); }
+  bool button_up(PointerButton) override { return record("button up"); }
+  bool turn_wheel(int clicks) override { return record("wheel " + std::to_string(clicks)); }
+  bool keys_down(const std::vector<Keysym>& modifiers, Keysym key) override {
+    std::string call = "down";
+    for (Keysym modifier : modifiers) call += " " + keysym_name(modifier);
+    return record(call + " " + keysym_name(key));
+  }
+  bool keys_up(const std::vector<Keysym>& keys) override {
+    std::string call = "up";
+    for (Keysym key : keys) call += " " + keysym_name(key);
+    return record(call);
+  }
+
+ private:
+  bool record(std::string call) {
+    const bool refused = !log_.refuse.empty() && call.starts_with(log_.refuse);
+    log_.calls.push_back(std::move(call));
+    return !refused;
+  }
+
+  DeviceLog& log_;
+};
+
+bool sigterm_deferred() {
+  sigset_t mask;
+  sigprocmask(SIG_BLOCK, nullptr, &mask);
+  return sigismember(&mask, SIGTERM) == 1;
+}
+
+// The case tables below drive the fixture from lambdas: its helpers are public.
+class DeviceEventsTest : public ::testing::Test {
+ public:
+  bool post(EventRef event, std::uint64_t flags = 0) {
+    if (event == nullptr) return false;
+    events->set_event_flags(event, flags);
+    const bool posted = events->post_event(event);
+    events->release_event(event);
+    return posted;
+  }
+  bool key(std::uint16_t code, bool down, std::uint64_t flags = 0) {
+    return post(events->create_keyboard_event(code, down), flags);
+  }
+  bool mouse(MouseEventType type, double x, double y) {
+    return post(events->create_mouse_event(type, x, y));
+  }
+  bool scroll(std::int32_t pixels) { return post(events->create_scroll_event(pixels)); }
+  // The calls from the device's opening on, up to its closing.
+  std::vector<std::string> calls_until_closed() {
+    events.reset();
+    return log.calls;
+  }
+
+  DeviceLog log;  // outlives the events, which release and close when they go
+  bool device_available = true;
+  std::unique_ptr<DeviceActuatorEvents> events =
+      std::make_unique<DeviceActuatorEvents>([this]() -> std::unique_ptr<InputDevice> {
+        ++log.opened;
+        if (!device_available) return nullptr;
+        return std::make_unique<RecordingDevice>(log);
+      });
+};
+
+TEST_F(DeviceEventsTest, PasteIsControlVAndItsKeyUpReleasesTheControlToo) {
+  EXPECT_TRUE(key(kKeyV, true, events->paste_flags()));
+  EXPECT_TRUE(key(kKeyV, false));  // the logic's key-up carries no flags
+  EXPECT_EQ(calls_until_closed(),
+            (std::vector<std::string>{"down Control_L v", "up v Control_L", "closed"}));
+}
+
+// The action stops at an event that cannot be delivered: what went down
+// before it is let go at once, newest first, and nothing twice.
+TEST_F(DeviceEventsTest, AFailedPostReleasesEverythingHeldNewestFirst) {
+  using MouseType = MouseEventType;
+  struct Case {
+    const char* name;
+    std::function<void(DeviceEventsTest&)> before;  // posts that are delivered
+    const char* refuse;
+    std::function<bool(DeviceEventsTest&)> failing;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"a refused shortcut",
+       [](auto&) {},
+       "down",
+       [](auto& t) { return t.key(kKeyZ, true, kEventFlagControl | kEventFlagShift); },
+       {"down Control_L Shift_L z", "up z Shift_L Control_L", "closed"}},
+      {"a refused press of the button",
+       [](auto&) {},
+       "button down",
+       [](auto& t) { return t.mouse(MouseType::left_mouse_down, 10, 20); },
+       {"move 10,20", "button down", "button up", "closed"}},
+      {"a refused move while the button and a key are down",
+       [](auto& t) {
+         t.mouse(MouseType::left_mouse_down, 10, 20);
+         t.key(kKeyA, true, kEventFlagShift);
+       },
+       "move",
+       [](auto& t) { return t.mouse(MouseType::mouse_moved, 30, 40); },
+       {"move 10,20", "button down", "down Shift_L a", "move 30,40", "up a Shift_L", "button up",
+        "closed"}},
+      {"a refused wheel while the button is down",
+       [](auto& t) { t.mouse(MouseType::left_mouse_down, 10, 20); },
+       "wheel",
+       [](auto& t) { return t.scroll(120); },
+       {"move 10,20", "button down", "wheel 2", "button up", "closed"}},
+  };
+  for (const Case& c : cases) {
+    log = {};
+    events = std::make_unique<DeviceActuatorEvents>(
+        [this] { return std::make_unique<RecordingDevice>(log); });
+    c.before(*this);
+    log.refuse = c.refuse;
+    EXPECT_FALSE(c.failing(*this)) << c.name;
+    EXPECT_FALSE(sigterm_deferred()) << c.name;
+    EXPECT_EQ(calls_until_closed(), c.calls) << c.name;
+  }
+}
+
+TEST_F(DeviceEventsTest, WhatIsHeldAtTheEndIsReleasedInReversePressOrderBeforeTheDeviceCloses) {
+  mouse(MouseEventType::left_mouse_down, 5, 5);
+  key(kKeyZ, true, kEventFlagControl);
+  EXPECT_EQ(calls_until_closed(),
+            (std::vector<std::string>{"move 5,5", "button down", "down Control_L z",
+                                      "up z Control_L", "button up", "closed"}));
+}
+
+TEST_F(DeviceEventsTest, TerminationSignalsWaitOnlyWhileSomethingIsHeld) {
+  ASSERT_FALSE(sigterm_deferred());
+  key(kKeyA, true, kEventFlagShift);
+  EXPECT_TRUE(sigterm_deferred());
+  key(kKeyA, false);
+  EXPECT_FALSE(sigterm_deferred());
+  mouse(MouseEventType::left_mouse_down, 1, 1);
+  EXPECT_TRUE(sigterm_deferred());
+  events.reset();
+  EXPECT_FALSE(sigterm_deferred()) << "released at the end";
+}
+
+TEST_F(DeviceEventsTest, TheDeviceOpensOnceAtTheFirstEventAndWithoutOneEveryCreationFails) {
+  device_available = false;
+  EXPECT_EQ(log.opened, 0) << "a command rejected on its line never touches the desktop";
+  EXPECT_EQ(events->create_keyboard_event(kKeyA, true), nullptr);
+  EXPECT_EQ(events->create_mouse_event(MouseEventType::mouse_moved, 1, 1), nullptr);
+  EXPECT_EQ(events->create_scroll_event(120), nullptr);
+  EXPECT_EQ(log.opened, 1);
+}
+
+TEST_F(DeviceEventsTest, NoEventForWhatTheDeviceCannotDo) {
+  EXPECT_EQ(events->create_keyboard_event(0x7F, true), nullptr) << "outside the key table";
+  EXPECT_EQ(events->create_mouse_event(MouseEventType::mouse_moved, std::nan(""), 1), nullptr);
+  EXPECT_EQ(events->create_mouse_event(MouseEventType::left_mouse_down, 1, INFINITY), nullptr);
+  log.typable = false;
+  EXPECT_EQ(events->create_keyboard_event(kKeyA, true), nullptr);
+  log.pointer = false;
+  EXPECT_EQ(events->create_mouse_event(MouseEventType::mouse_moved, 1, 1), nullptr);
+  EXPECT_EQ(events->create_scroll_event(120), nullptr);
+  EXPECT_TRUE(log.calls.empty());
+}
+
+TEST_F(DeviceEventsTest, AButtonEventMovesToItsRoundedPointFirstAndScrollsGoInNotches) {
+  EXPECT_TRUE(mouse(MouseEventType::left_mouse_down, 99.6, 20.2));
+  EXPECT_TRUE(mouse(MouseEventType::left_mouse_up, 99.6, 20.2));
+  EXPECT_TRUE(scroll(120));
+  EXPECT_TRUE(scroll(29)) << "less than half a notch sends nothing";
+  EXPECT_TRUE(scroll(-300));
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"move 100,20", "button down", "move 100,20",
+                                                 "button up", "wheel 2", "wheel -5"}));
+}
+
+}  // namespace
+}  // namespace tapdeck
