@@ -15,21 +15,20 @@
 namespace {
 
 // The input backend for the session. None of them connects before its first event.
-tapdeck::ActuatorEvents& events_for(tapdeck::DesktopSession session,
-                                    tapdeck::XTestActuatorEvents& xtest,
+tapdeck::ActuatorEvents& events_for(desktop::Session session, tapdeck::XTestActuatorEvents& xtest,
                                     tapdeck::XwaylandGuardedEvents& xwayland,
                                     tapdeck::WlrootsActuatorEvents& wlroots,
                                     tapdeck::MutterActuatorEvents& mutter,
                                     tapdeck::KwinActuatorEvents& kwin) {
   switch (session) {
-    case tapdeck::DesktopSession::x11:
+    case desktop::Session::x11:
       return xtest;
-    case tapdeck::DesktopSession::sway:
-    case tapdeck::DesktopSession::wlroots:
+    case desktop::Session::sway:
+    case desktop::Session::wlroots:
       return wlroots;
-    case tapdeck::DesktopSession::gnome:
+    case desktop::Session::gnome:
       return mutter;
-    case tapdeck::DesktopSession::kde:
+    case desktop::Session::kde:
       return kwin;
     default:
       // XTest reaches only Xwayland windows, and only where they take the
@@ -40,14 +39,14 @@ tapdeck::ActuatorEvents& events_for(tapdeck::DesktopSession session,
 
 // sway, KWin and GNOME Shell (through our extension) tell where their
 // windows are; elsewhere X11 (Xwayland on Wayland) does.
-tapdeck::AtspiAccessibility::WindowsOpener windows_for(tapdeck::DesktopSession session) {
+tapdeck::AtspiAccessibility::WindowsOpener windows_for(desktop::Session session) {
   using Windows = std::unique_ptr<tapdeck::atspi::DesktopWindows>;
   switch (session) {
-    case tapdeck::DesktopSession::sway:
+    case desktop::Session::sway:
       return [] { return Windows(tapdeck::SwayWindows::open()); };
-    case tapdeck::DesktopSession::kde:
+    case desktop::Session::kde:
       return [] { return Windows(tapdeck::KwinWindows::open(tapdeck::atspi::X11Windows::open())); };
-    case tapdeck::DesktopSession::gnome:
+    case desktop::Session::gnome:
       // Without our extension, Xwayland still shows its own windows.
       return [] {
         Windows shell(tapdeck::GnomeShellWindows::open());
@@ -61,7 +60,7 @@ tapdeck::AtspiAccessibility::WindowsOpener windows_for(tapdeck::DesktopSession s
 }  // namespace
 
 int main(int argc, char** argv) {
-  const tapdeck::DesktopSession session = tapdeck::detect_session();
+  const desktop::Session session = desktop::detect_session();
   tapdeck::AtspiAccessibility accessibility(windows_for(session));
   tapdeck::XTestActuatorEvents xtest;
   tapdeck::XwaylandGuardedEvents xwayland(xtest, tapdeck::read_xwayland_scene);
