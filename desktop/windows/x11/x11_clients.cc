@@ -37,8 +37,9 @@ std::optional<X11Tree> read_x11_tree(xcb_connection_t* connection, xcb_window_t 
   auto reply = wait_reply(xcb_query_tree_reply, connection, xcb_query_tree(connection, window));
   if (!reply) return std::nullopt;
   const xcb_window_t* children = xcb_query_tree_children(reply.get());
-  return X11Tree{reply->parent, std::vector<xcb_window_t>(
-                                    children, children + xcb_query_tree_children_length(reply.get()))};
+  return X11Tree{
+      reply->parent,
+      std::vector<xcb_window_t>(children, children + xcb_query_tree_children_length(reply.get()))};
 }
 
 std::optional<xcb_window_t> net_active_window(X11Clients& clients, xcb_window_t root) {
@@ -71,9 +72,9 @@ std::optional<std::vector<std::uint8_t>> X11Clients::property(xcb_window_t windo
                                                               xcb_atom_t property,
                                                               xcb_atom_t type) {
   if (property == XCB_ATOM_NONE) return std::nullopt;
-  return property_bytes(wait_reply(
-      xcb_get_property_reply, connection_,
-      xcb_get_property(connection_, 0, window, property, type, 0, kMaxPropertyWords)));
+  return property_bytes(
+      wait_reply(xcb_get_property_reply, connection_,
+                 xcb_get_property(connection_, 0, window, property, type, 0, kMaxPropertyWords)));
 }
 
 std::optional<std::uint32_t> X11Clients::cardinal_property(xcb_window_t window, const char* name,
@@ -96,10 +97,10 @@ bool X11Clients::has_wm_state(xcb_window_t window) {
 
 std::optional<xcb_window_t> X11Clients::child_at(xcb_window_t window, std::int32_t x,
                                                  std::int32_t y) {
-  auto reply = wait_reply(xcb_translate_coordinates_reply, connection_,
-                          xcb_translate_coordinates(connection_, root_, window,
-                                                    static_cast<std::int16_t>(x),
-                                                    static_cast<std::int16_t>(y)));
+  auto reply =
+      wait_reply(xcb_translate_coordinates_reply, connection_,
+                 xcb_translate_coordinates(connection_, root_, window, static_cast<std::int16_t>(x),
+                                           static_cast<std::int16_t>(y)));
   if (!reply || reply->child == XCB_NONE) return std::nullopt;
   return reply->child;
 }

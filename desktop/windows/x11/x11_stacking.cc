@@ -47,11 +47,10 @@ std::vector<X11TopLevel> read_top_levels(xcb_connection_t* connection,
     auto geometry = wait_reply(xcb_get_geometry_reply, connection, c.geometry);
     if (!attributes || !geometry) continue;
     const std::int32_t border = geometry->border_width;
-    found.push_back(X11TopLevel{
-        ScreenRect{geometry->x, geometry->y, geometry->width + 2 * border,
-                   geometry->height + 2 * border},
-        attributes->map_state == XCB_MAP_STATE_VIEWABLE, attributes->override_redirect != 0,
-        c.window == active_top});
+    found.push_back(X11TopLevel{ScreenRect{geometry->x, geometry->y, geometry->width + 2 * border,
+                                           geometry->height + 2 * border},
+                                attributes->map_state == XCB_MAP_STATE_VIEWABLE,
+                                attributes->override_redirect != 0, c.window == active_top});
   }
   return found;
 }

@@ -174,5 +174,22 @@ TEST(OnScreenTest, ViewableAndNotHidden) {
   EXPECT_EQ(describe_x11_window(1, facts, kAtoms).shown, false);
 }
 
+// tapdeck places accessibility extents from the content; paneprobe reports
+// the frame.
+TEST(DescribeTest, TheContentLeavesOutBorderAndDecorations) {
+  X11WindowFacts facts = client_at(101, 140, 300, 200);
+  facts.border_width = 2;
+  facts.frame_extents = {1, 1, 20, 5};
+  WindowFacts described = describe_x11_window(0x400001, facts, kAtoms);
+  EXPECT_EQ(described.id, 0x400001u);
+  EXPECT_EQ(described.x11_id, 0x400001u);
+  EXPECT_EQ(described.frame->x, 98);
+  EXPECT_EQ(described.frame->height, 229);
+  EXPECT_EQ(described.content.x, 101);
+  EXPECT_EQ(described.content.y, 140);
+  EXPECT_EQ(described.content.width, 300);
+  EXPECT_EQ(described.content.height, 200);
+}
+
 }  // namespace
 }  // namespace desktop
