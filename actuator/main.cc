@@ -16,14 +16,14 @@
 namespace {
 
 // The input device for the session. None of them connects before its first event.
-tapdeck::DeviceActuatorEvents::DeviceOpener device_for(tapdeck::DesktopSession session) {
+tapdeck::DeviceActuatorEvents::DeviceOpener device_for(desktop::Session session) {
   switch (session) {
-    case tapdeck::DesktopSession::sway:
-    case tapdeck::DesktopSession::wlroots:
+    case desktop::Session::sway:
+    case desktop::Session::wlroots:
       return tapdeck::VirtualDevices::open;
-    case tapdeck::DesktopSession::gnome:
+    case desktop::Session::gnome:
       return tapdeck::mutter::open_session_mutter_input;
-    case tapdeck::DesktopSession::kde:
+    case desktop::Session::kde:
       return tapdeck::open_kwin_fake_input;
     default:
       return tapdeck::XTestDevice::open;
@@ -33,15 +33,15 @@ tapdeck::DeviceActuatorEvents::DeviceOpener device_for(tapdeck::DesktopSession s
 // The events for the session: XTest on a Wayland desktop that tapdeck cannot
 // drive natively reaches only Xwayland windows, and only where they take
 // the events; everywhere else the command fails honestly.
-tapdeck::ActuatorEvents& events_for(tapdeck::DesktopSession session,
+tapdeck::ActuatorEvents& events_for(desktop::Session session,
                                     tapdeck::DeviceActuatorEvents& device_events,
                                     tapdeck::XwaylandGuardedEvents& xwayland) {
   switch (session) {
-    case tapdeck::DesktopSession::x11:
-    case tapdeck::DesktopSession::sway:
-    case tapdeck::DesktopSession::wlroots:
-    case tapdeck::DesktopSession::gnome:
-    case tapdeck::DesktopSession::kde:
+    case desktop::Session::x11:
+    case desktop::Session::sway:
+    case desktop::Session::wlroots:
+    case desktop::Session::gnome:
+    case desktop::Session::kde:
       return device_events;
     default:
       return xwayland;
@@ -50,14 +50,14 @@ tapdeck::ActuatorEvents& events_for(tapdeck::DesktopSession session,
 
 // sway, KWin and GNOME Shell (through our extension) tell where their
 // windows are; elsewhere X11 (Xwayland on Wayland) does.
-tapdeck::AtspiAccessibility::WindowsOpener windows_for(tapdeck::DesktopSession session) {
+tapdeck::AtspiAccessibility::WindowsOpener windows_for(desktop::Session session) {
   using Windows = std::unique_ptr<tapdeck::atspi::DesktopWindows>;
   switch (session) {
-    case tapdeck::DesktopSession::sway:
+    case desktop::Session::sway:
       return [] { return Windows(tapdeck::SwayWindows::open()); };
-    case tapdeck::DesktopSession::kde:
+    case desktop::Session::kde:
       return [] { return Windows(tapdeck::KwinWindows::open(tapdeck::atspi::X11Windows::open())); };
-    case tapdeck::DesktopSession::gnome:
+    case desktop::Session::gnome:
       // Without our extension, Xwayland still shows its own windows.
       return [] {
         Windows shell(tapdeck::GnomeShellWindows::open());
@@ -71,7 +71,7 @@ tapdeck::AtspiAccessibility::WindowsOpener windows_for(tapdeck::DesktopSession s
 }  // namespace
 
 int main(int argc, char** argv) {
-  const tapdeck::DesktopSession session = tapdeck::detect_session();
+  const desktop::Session session = desktop::detect_session();
   tapdeck::AtspiAccessibility accessibility(windows_for(session));
   tapdeck::DeviceActuatorEvents device_events(device_for(session));
   tapdeck::XwaylandGuardedEvents xwayland(device_events, tapdeck::read_xwayland_scene);

@@ -1,28 +1,30 @@
+#include <memory>
+
 #include "gnome_shell/gnome_shell_tracker_platform.h"
 #include "kwin/kwin_tracker_platform.h"
+#include "linux/desktop_tracker_platform.h"
 #include "paneprobe.h"
-#include "session/tracker_session.h"
+#include "session/tracker_backend.h"
 #include "sway/sway_tracker_platform.h"
-#include "x11/linux_tracker_platform.h"
+#include "windows/x11/x11_window_source.h"
 
 int main(int argc, char* argv[]) {
-  // On any other Wayland session, X11 (Xwayland) still shows its own windows.
-  switch (paneprobe::detect_tracker_session()) {
-    case paneprobe::TrackerSession::sway: {
+  switch (paneprobe::tracker_backend(desktop::read_session_clues())) {
+    case paneprobe::TrackerBackend::sway: {
       paneprobe::SwayTrackerPlatform platform;
       return paneprobe::run_paneprobe(argc, argv, platform);
     }
-    case paneprobe::TrackerSession::kde: {
+    case paneprobe::TrackerBackend::kwin: {
       paneprobe::KwinTrackerPlatform platform;
       return paneprobe::run_paneprobe(argc, argv, platform);
     }
-    case paneprobe::TrackerSession::gnome: {
+    case paneprobe::TrackerBackend::gnome_shell: {
       paneprobe::GnomeShellTrackerPlatform platform;
       return paneprobe::run_paneprobe(argc, argv, platform);
     }
-    default: {
-      paneprobe::LinuxTrackerPlatform platform;
-      return paneprobe::run_paneprobe(argc, argv, platform);
-    }
+    case paneprobe::TrackerBackend::x11:
+      break;
   }
+  paneprobe::DesktopTrackerPlatform platform(std::make_unique<desktop::X11WindowSource>());
+  return paneprobe::run_paneprobe(argc, argv, platform);
 }

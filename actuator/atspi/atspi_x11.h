@@ -1,62 +1,33 @@
 #pragma once
 
-// What tapdeck asks the X server about windows for the accessibility
-// service (see desktop_windows.h). XCB rather than Xlib: a window that
-// vanishes between two requests yields an error value here, where Xlib's
-// default handler would end the process.
-
-#include <xcb/xcb.h>
+// tapdeck's windows on X11 (and Xwayland's on a Wayland desktop): the desktop
+// layer's X11 source, plus the two facts only X11 has, the root window's
+// AT_SPI_BUS property and GTK's published frame extents, read over the same
+// connection.
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
-#include "atspi/desktop_windows.h"
+#include "atspi/source_windows.h"
+#include "windows/x11/x11_window_source.h"
 
 namespace tapdeck::atspi {
 
-// Application windows are the ones carrying WM_STATE, inside the window
-// manager's frame; their ids are X window ids.
-class X11Windows : public DesktopWindows {
+class X11Windows : public SourceWindows {
  public:
-  // Null when no X display can be opened.
+  // Null when no X display answers.
   static std::unique_ptr<X11Windows> open();
-  ~X11Windows() override;
-  X11Windows(const X11Windows&) = delete;
-  X11Windows& operator=(const X11Windows&) = delete;
 
-  // The topmost application window containing the root point (x, y).
-  std::optional<ClientWindow> client_at(std::int32_t x, std::int32_t y) override;
-  // The window that has the focus: _NET_ACTIVE_WINDOW, or the X input focus
-  // where no window manager publishes one.
-  std::optional<ClientWindow> active_client() override;
-  // Every application window of process `pid`, in stacking order where known.
-  std::vector<ClientWindow> clients_of(std::uint32_t pid) override;
-  std::optional<FrameExtents> gtk_frame_extents(std::uint32_t window) override;
-  // A text property of the root window (e.g. AT_SPI_BUS), when set.
   std::optional<std::string> root_text_property(const char* name) override;
+  std::optional<FrameExtents> gtk_frame_extents(std::uint32_t window) override;
 
  private:
-  X11Windows(xcb_connection_t* connection, xcb_window_t root);
-  xcb_atom_t atom(const char* name);
-  std::optional<std::vector<std::uint8_t>> property(xcb_window_t window, xcb_atom_t property,
-                                                    xcb_atom_t type);
-  std::optional<std::uint32_t> cardinal_property(xcb_window_t window, const char* name,
-                                                 xcb_atom_t type);
-  bool has_wm_state(xcb_window_t window);
-  std::optional<xcb_window_t> child_at(xcb_window_t window, std::int32_t x, std::int32_t y);
-  std::optional<xcb_window_t> parent_of(xcb_window_t window);
-  std::vector<xcb_window_t> children_of(xcb_window_t window);
-  std::optional<xcb_window_t> client_below(xcb_window_t top);
-  std::optional<xcb_window_t> client_above(xcb_window_t window);
-  std::vector<xcb_window_t> client_list();
-  std::optional<ClientWindow> describe(xcb_window_t window);
-  std::string title_of(xcb_window_t window);
+  X11Windows(std::unique_ptr<desktop::X11WindowSource> source, desktop::X11WindowSource* x11)
+      : SourceWindows(std::move(source)), x11_(x11) {}
 
-  xcb_connection_t* connection_;
-  xcb_window_t root_;
+  desktop::X11WindowSource* x11_;  // owned by the base
 };
 
 }  // namespace tapdeck::atspi

@@ -20,10 +20,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 
-#include "x11/linux_tracker_platform.h"
-#include "x11/xcb_handles.h"
+#include "linux/desktop_tracker_platform.h"
+#include "windows/x11/x11_window_source.h"
+#include "windows/x11/xcb_handles.h"
 
 namespace {
 
@@ -84,7 +86,7 @@ int measure(const char* mode, long polls, const Poll& poll) {
 }
 
 int run_xcb(std::uint32_t window, long polls) {
-  paneprobe::LinuxTrackerPlatform platform;
+  paneprobe::DesktopTrackerPlatform platform(std::make_unique<desktop::X11WindowSource>());
   return measure("xcb", polls, [&] { return platform.describe_window(window).has_value(); });
 }
 
@@ -93,12 +95,12 @@ class WindowChanger {
  public:
   explicit WindowChanger(std::uint32_t window)
       : connection_(xcb_connect(nullptr, nullptr)), window_(window) {
-    auto geometry = paneprobe::wait_reply(xcb_get_geometry_reply, connection_.get(),
-                                          xcb_get_geometry(connection_.get(), window));
+    auto geometry = desktop::wait_reply(xcb_get_geometry_reply, connection_.get(),
+                                        xcb_get_geometry(connection_.get(), window));
     if (geometry) x_ = geometry->x;
     auto atom =
-        paneprobe::wait_reply(xcb_intern_atom_reply, connection_.get(),
-                              xcb_intern_atom(connection_.get(), 0, 22, "_NET_WM_WINDOW_OPACITY"));
+        desktop::wait_reply(xcb_intern_atom_reply, connection_.get(),
+                            xcb_intern_atom(connection_.get(), 0, 22, "_NET_WM_WINDOW_OPACITY"));
     if (atom) opacity_ = atom->atom;
   }
 
@@ -117,11 +119,11 @@ class WindowChanger {
 
  private:
   void sync() {
-    paneprobe::wait_reply(xcb_get_input_focus_reply, connection_.get(),
-                          xcb_get_input_focus(connection_.get()));
+    desktop::wait_reply(xcb_get_input_focus_reply, connection_.get(),
+                        xcb_get_input_focus(connection_.get()));
   }
 
-  paneprobe::XcbConnection connection_;
+  desktop::XcbConnection connection_;
   std::uint32_t window_;
   std::int32_t x_ = 0;
   xcb_atom_t opacity_ = XCB_NONE;
@@ -154,7 +156,7 @@ int measure_changed(const char* mode, long polls, const std::function<void()>& c
 }
 
 int run_xcb_changed(const std::string& mode, std::uint32_t window, long polls) {
-  paneprobe::LinuxTrackerPlatform platform;
+  paneprobe::DesktopTrackerPlatform platform(std::make_unique<desktop::X11WindowSource>());
   WindowChanger changer(window);
   std::function<void()> change = [&] { changer.move(); };
   if (mode == "xcb-opacity") change = [&] { changer.set_opacity(); };

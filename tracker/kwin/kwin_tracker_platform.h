@@ -9,12 +9,14 @@
 // X11 ids start at 0x200000.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 
 #include "kwin/plasma_windows.h"
+#include "linux/desktop_tracker_platform.h"
 #include "platform.h"
-#include "x11/linux_tracker_platform.h"
+#include "windows/x11/x11_window_source.h"
 
 namespace paneprobe {
 
@@ -29,7 +31,7 @@ class KwinTrackerPlatform : public TrackerPlatform {
 
  private:
   PlasmaWindows plasma_;
-  LinuxTrackerPlatform xwayland_;
+  DesktopTrackerPlatform xwayland_{std::make_unique<desktop::X11WindowSource>()};
 };
 
 }  // namespace paneprobe

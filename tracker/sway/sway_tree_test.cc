@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "session/tracker_session.h"
 #include "sway/sway_ipc.h"
 
 namespace paneprobe {
@@ -93,27 +92,6 @@ TEST(SwayIpc, FramesMessagesWithTheMagicLengthAndType) {
   EXPECT_EQ(type, kSwayGetTree);
   EXPECT_FALSE(decode_sway_header("i3-ipX" + header.substr(6), &size, &type));
   EXPECT_FALSE(decode_sway_header(header.substr(0, 13), &size, &type));
-}
-
-TEST(TrackerSession, SwayAndGnomeOnlyWithAWaylandSession) {
-  struct Case {
-    TrackerSessionClues clues;
-    TrackerSession expected;
-  } cases[] = {
-      {{}, TrackerSession::x11},
-      {{.sway_socket = true}, TrackerSession::x11},
-      {{.wayland_display = true}, TrackerSession::other_wayland},
-      {{.wayland_type = true}, TrackerSession::other_wayland},
-      {{.wayland_display = true, .sway_socket = true}, TrackerSession::sway},
-      {{.wayland_display = true, .plasma_windows = true}, TrackerSession::kde},
-      {{.wayland_type = true, .plasma_windows = true}, TrackerSession::kde},
-      {{.wayland_display = true, .sway_socket = true, .plasma_windows = true},
-       TrackerSession::sway},
-      {{.gnome_shell = true}, TrackerSession::x11},
-      {{.wayland_type = true, .gnome_shell = true}, TrackerSession::gnome},
-      {{.wayland_display = true, .sway_socket = true, .gnome_shell = true}, TrackerSession::sway},
-  };
-  for (const Case& c : cases) EXPECT_EQ(classify_tracker_session(c.clues), c.expected);
 }
 
 }  // namespace

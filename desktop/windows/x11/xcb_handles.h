@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <memory>
 
-namespace paneprobe {
+namespace desktop {
 
 struct XcbDisconnect {
   void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
@@ -43,4 +43,4 @@ XcbReply<Reply> wait_reply(Reply* (*)(xcb_connection_t*, Cookie, xcb_generic_err
   return XcbReply<Reply>(static_cast<Reply*>(reply));
 }
 
-}  // namespace paneprobe
+}  // namespace desktop

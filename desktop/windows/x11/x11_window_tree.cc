@@ -1,10 +1,10 @@
-#include "x11/x11_window_tree.h"
+#include "windows/x11/x11_window_tree.h"
 
 #include <algorithm>
 
-#include "x11/xcb_handles.h"
+#include "windows/x11/xcb_handles.h"
 
-namespace paneprobe {
+namespace desktop {
 namespace {
 
 // Deeper nesting than this below the root is no real window manager's; the
@@ -82,4 +82,4 @@ void unwatch_x11_windows(xcb_connection_t* connection, const std::vector<xcb_win
   for (xcb_window_t window : windows) set_event_mask(connection, window, 0);
 }
 
-}  // namespace paneprobe
+}  // namespace desktop

@@ -6,9 +6,9 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "x11/xcb_handles.h"
+#include "windows/x11/xcb_handles.h"
 
-namespace paneprobe {
+namespace desktop {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -54,4 +54,4 @@ void await_x11_reply(xcb_connection_t* connection, unsigned int sequence, void**
   }
 }
 
-}  // namespace paneprobe
+}  // namespace desktop

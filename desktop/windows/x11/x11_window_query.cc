@@ -1,13 +1,13 @@
-#include "x11/x11_window_query.h"
+#include "windows/x11/x11_window_query.h"
 
 #include <cstring>
 #include <string_view>
 #include <vector>
 
-#include "x11/x11_window_tree.h"
-#include "x11/xcb_handles.h"
+#include "windows/x11/x11_window_tree.h"
+#include "windows/x11/xcb_handles.h"
 
-namespace paneprobe {
+namespace desktop {
 namespace {
 
 constexpr std::uint32_t kMaxListedAtoms = 64;
@@ -219,4 +219,4 @@ bool refresh_x11_watch(xcb_connection_t* connection, const X11Atoms& atoms, X11W
   return true;
 }
 
-}  // namespace paneprobe
+}  // namespace desktop

@@ -1,11 +1,11 @@
-#include "x11/x11_window_facts.h"
+#include "windows/x11/x11_window_facts.h"
 
 #include <gtest/gtest.h>
 
 #include <string_view>
 #include <vector>
 
-namespace paneprobe {
+namespace desktop {
 namespace {
 
 constexpr std::uint32_t kUnknownType = 999;
@@ -44,7 +44,7 @@ struct BoundsCase {
   const char* name;
   std::uint32_t border_width;
   std::vector<std::uint32_t> frame_extents;
-  WindowBounds expected;
+  ScreenRect expected;
 };
 
 class BoundsTest : public testing::TestWithParam<BoundsCase> {};
@@ -53,8 +53,8 @@ TEST_P(BoundsTest, OuterRectangleOnTheRoot) {
   X11WindowFacts facts = client_at(101, 140, 300, 200);
   facts.border_width = GetParam().border_width;
   facts.frame_extents = GetParam().frame_extents;
-  WindowBounds bounds = x11_window_bounds(facts);
-  const WindowBounds& expected = GetParam().expected;
+  ScreenRect bounds = x11_window_frame(facts);
+  const ScreenRect& expected = GetParam().expected;
   EXPECT_EQ(bounds.x, expected.x);
   EXPECT_EQ(bounds.y, expected.y);
   EXPECT_EQ(bounds.width, expected.width);
@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<BoundsCase>& info) { return std::string(info.param.name); });
 
 TEST(BoundsTest, OffScreenOriginStaysNegative) {
-  WindowBounds bounds = x11_window_bounds(client_at(-50, -30000, 10, 10));
+  ScreenRect bounds = x11_window_frame(client_at(-50, -30000, 10, 10));
   EXPECT_EQ(bounds.x, -50);
   EXPECT_EQ(bounds.y, -30000);
 }
@@ -82,7 +82,7 @@ struct LayerCase {
   std::vector<std::uint32_t> types;
   std::vector<std::uint32_t> states;
   bool override_redirect;
-  double layer;
+  std::int32_t layer;
 };
 
 class LayerTest : public testing::TestWithParam<LayerCase> {};
@@ -103,9 +103,9 @@ TEST_P(LayerTest, OverrideRedirectMattersExactlyWhereTheRuleSays) {
   facts.types = GetParam().types;
   facts.states = GetParam().states;
   facts.override_redirect = false;
-  double managed = x11_window_layer(facts, fake_atoms());
+  std::int32_t managed = x11_window_layer(facts, fake_atoms());
   facts.override_redirect = true;
-  double unmanaged = x11_window_layer(facts, fake_atoms());
+  std::int32_t unmanaged = x11_window_layer(facts, fake_atoms());
   EXPECT_EQ(managed != unmanaged, x11_layer_depends_on_override_redirect(facts, fake_atoms()));
 }
 
@@ -166,13 +166,30 @@ TEST(AlphaTest, WindowOpacityThenFrameOpacity) {
 
 TEST(OnScreenTest, ViewableAndNotHidden) {
   X11WindowFacts facts = client_at(0, 0, 100, 100);
-  EXPECT_EQ(describe_x11_window(facts, kAtoms).on_screen, true);
+  EXPECT_EQ(describe_x11_window(1, facts, kAtoms).shown, true);
   facts.states = {kAtoms.state_hidden};
-  EXPECT_EQ(describe_x11_window(facts, kAtoms).on_screen, false);
+  EXPECT_EQ(describe_x11_window(1, facts, kAtoms).shown, false);
   facts.states.clear();
   facts.viewable = false;
-  EXPECT_EQ(describe_x11_window(facts, kAtoms).on_screen, false);
+  EXPECT_EQ(describe_x11_window(1, facts, kAtoms).shown, false);
+}
+
+// tapdeck places accessibility extents from the content; paneprobe reports
+// the frame.
+TEST(DescribeTest, TheContentLeavesOutBorderAndDecorations) {
+  X11WindowFacts facts = client_at(101, 140, 300, 200);
+  facts.border_width = 2;
+  facts.frame_extents = {1, 1, 20, 5};
+  WindowFacts described = describe_x11_window(0x400001, facts, kAtoms);
+  EXPECT_EQ(described.id, 0x400001u);
+  EXPECT_EQ(described.x11_id, 0x400001u);
+  EXPECT_EQ(described.frame->x, 98);
+  EXPECT_EQ(described.frame->height, 229);
+  EXPECT_EQ(described.content.x, 101);
+  EXPECT_EQ(described.content.y, 140);
+  EXPECT_EQ(described.content.width, 300);
+  EXPECT_EQ(described.content.height, 200);
 }
 
 }  // namespace
-}  // namespace paneprobe
+}  // namespace desktop

@@ -8,9 +8,9 @@
 
 #include <vector>
 
-#include "x11/x11_window_watch.h"
+#include "windows/x11/x11_window_watch.h"
 
-namespace paneprobe {
+namespace desktop {
 
 // Selects our events on the window and every ancestor below the root, and
 // records them, the root and the frame in the watch (a round trip per
@@ -23,4 +23,4 @@ bool watch_x11_tree(xcb_connection_t* connection, X11Watch* watch);
 // with an error that the event queue receives and ignores.
 void unwatch_x11_windows(xcb_connection_t* connection, const std::vector<xcb_window_t>& windows);
 
-}  // namespace paneprobe
+}  // namespace desktop

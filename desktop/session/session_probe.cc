@@ -1,4 +1,4 @@
-// The probes behind detect_session(): the environment first, then the
+// The probes behind read_session_clues(): the environment first, then the
 // compositor's globals, then the session bus.
 
 #include <dbus/dbus.h>
@@ -11,7 +11,7 @@
 #include "session/desktop_session.h"
 #include "wayland/wayland_roundtrip.h"
 
-namespace tapdeck {
+namespace desktop {
 namespace {
 
 constexpr int kProbeTimeoutMs = 500;
@@ -27,8 +27,11 @@ bool env_is(const char* name, const char* wanted) {
 }
 
 void note_global(void* data, wl_registry*, uint32_t, const char* interface, uint32_t) {
+  auto* clues = static_cast<SessionClues*>(data);
   if (std::strcmp(interface, "zwlr_virtual_pointer_manager_v1") == 0) {
-    *static_cast<bool*>(data) = true;
+    clues->virtual_pointer = true;
+  } else if (std::strcmp(interface, "org_kde_plasma_window_management") == 0) {
+    clues->plasma_windows = true;
   }
 }
 
@@ -40,15 +43,15 @@ struct DisplayCloser {
   void operator()(wl_display* display) const { wl_display_disconnect(display); }
 };
 
-bool offers_virtual_pointer() {
+// KWin lists plasma window management only to the programs that a .desktop
+// file names, so its presence says what this program may use.
+void ask_compositor(SessionClues& clues) {
   std::unique_ptr<wl_display, DisplayCloser> display(wl_display_connect(nullptr));
-  if (!display) return false;
-  bool offered = false;
+  if (!display) return;
   wl_registry* registry = wl_display_get_registry(display.get());
-  wl_registry_add_listener(registry, &kRegistryListener, &offered);
-  desktop::roundtrip_within(display.get(), kProbeTimeoutMs);
+  wl_registry_add_listener(registry, &kRegistryListener, &clues);
+  roundtrip_within(display.get(), kProbeTimeoutMs);
   wl_registry_destroy(registry);
-  return offered;
 }
 
 struct BusCloser {
@@ -81,21 +84,24 @@ void ask_session_bus(SessionClues& clues) {
   if (!bus) return;
   dbus_connection_set_exit_on_disconnect(bus.get(), FALSE);
   if (!dbus_bus_register(bus.get(), nullptr)) return;
-  clues.gnome_service = name_has_owner(bus.get(), "org.gnome.Mutter.RemoteDesktop");
-  if (!clues.gnome_service) clues.kde_service = name_has_owner(bus.get(), "org.kde.KWin");
+  clues.mutter_service = name_has_owner(bus.get(), "org.gnome.Mutter.RemoteDesktop");
+  clues.gnome_shell = name_has_owner(bus.get(), "org.gnome.Shell");
+  if (!clues.mutter_service && !clues.gnome_shell) {
+    clues.kwin_service = name_has_owner(bus.get(), "org.kde.KWin");
+  }
 }
 
 }  // namespace
 
-DesktopSession detect_session() {
+SessionClues read_session_clues() {
   SessionClues clues;
   clues.wayland_display = env_set("WAYLAND_DISPLAY");
   clues.wayland_type = env_is("XDG_SESSION_TYPE", "wayland");
   clues.sway_socket = env_set("SWAYSOCK");
-  if (!is_wayland(clues) || clues.sway_socket) return classify_session(clues);
-  clues.virtual_pointer = offers_virtual_pointer();
+  if (!is_wayland(clues) || clues.sway_socket) return clues;
+  ask_compositor(clues);
   if (!clues.virtual_pointer) ask_session_bus(clues);
-  return classify_session(clues);
+  return clues;
 }
 
-}  // namespace tapdeck
+}  // namespace desktop

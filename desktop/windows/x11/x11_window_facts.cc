@@ -1,8 +1,8 @@
-#include "x11/x11_window_facts.h"
+#include "windows/x11/x11_window_facts.h"
 
 #include <algorithm>
 
-namespace paneprobe {
+namespace desktop {
 namespace {
 
 constexpr double kOpaque = 4294967295.0;
@@ -12,7 +12,7 @@ bool holds(const std::vector<std::uint32_t>& atoms, std::uint32_t atom) {
 }
 
 // EWMH lists types in order of preference; the first one we know wins.
-std::optional<double> type_layer(const X11WindowFacts& facts, const X11Atoms& atoms) {
+std::optional<std::int32_t> type_layer(const X11WindowFacts& facts, const X11Atoms& atoms) {
   for (std::uint32_t type : facts.types) {
     for (const auto& [atom, layer] : atoms.type_layers) {
       if (atom != 0 && atom == type) return layer;
@@ -23,23 +23,29 @@ std::optional<double> type_layer(const X11WindowFacts& facts, const X11Atoms& at
 
 }  // namespace
 
-WindowBounds x11_window_bounds(const X11WindowFacts& facts) {
+ScreenRect x11_window_frame(const X11WindowFacts& facts) {
   // The user sees the frame, so the decorations count as part of the window.
-  double left = 0, right = 0, top = 0, bottom = 0;
+  std::int64_t left = 0, right = 0, top = 0, bottom = 0;
   if (facts.frame_extents.size() == 4) {
     left = facts.frame_extents[0];
     right = facts.frame_extents[1];
     top = facts.frame_extents[2];
     bottom = facts.frame_extents[3];
   }
-  double border = facts.border_width;
-  return WindowBounds{facts.root_x - border - left, facts.root_y - border - top,
-                      facts.width + 2 * border + left + right,
-                      facts.height + 2 * border + top + bottom};
+  const std::int64_t border = facts.border_width;
+  return ScreenRect{static_cast<std::int32_t>(facts.root_x - border - left),
+                    static_cast<std::int32_t>(facts.root_y - border - top),
+                    static_cast<std::int32_t>(facts.width + 2 * border + left + right),
+                    static_cast<std::int32_t>(facts.height + 2 * border + top + bottom)};
 }
 
-double x11_window_layer(const X11WindowFacts& facts, const X11Atoms& atoms) {
-  std::optional<double> layer = type_layer(facts, atoms);
+ScreenRect x11_window_content(const X11WindowFacts& facts) {
+  return ScreenRect{facts.root_x, facts.root_y, static_cast<std::int32_t>(facts.width),
+                    static_cast<std::int32_t>(facts.height)};
+}
+
+std::int32_t x11_window_layer(const X11WindowFacts& facts, const X11Atoms& atoms) {
+  std::optional<std::int32_t> layer = type_layer(facts, atoms);
   if (layer && *layer != 0) return *layer;
   if (holds(facts.states, atoms.state_above)) return kLayerAbove;
   if (holds(facts.states, atoms.state_below)) return kLayerBelow;
@@ -60,13 +66,17 @@ std::optional<double> x11_window_alpha(const X11WindowFacts& facts) {
   return *opacity / kOpaque;
 }
 
-WindowDescription describe_x11_window(const X11WindowFacts& facts, const X11Atoms& atoms) {
-  WindowDescription description;
-  description.bounds = x11_window_bounds(facts);
-  description.on_screen = facts.viewable && !holds(facts.states, atoms.state_hidden);
-  description.alpha = x11_window_alpha(facts);
-  description.layer = x11_window_layer(facts, atoms);
-  return description;
+WindowFacts describe_x11_window(std::uint32_t window, const X11WindowFacts& facts,
+                                const X11Atoms& atoms) {
+  WindowFacts described;
+  described.id = window;
+  described.x11_id = window;
+  described.frame = x11_window_frame(facts);
+  described.content = x11_window_content(facts);
+  described.shown = facts.viewable && !holds(facts.states, atoms.state_hidden);
+  described.opacity = x11_window_alpha(facts);
+  described.layer = x11_window_layer(facts, atoms);
+  return described;
 }
 
-}  // namespace paneprobe
+}  // namespace desktop

@@ -1,8 +1,9 @@
 #pragma once
 
-// What one poll learns about an X11 window, and how that becomes the window
-// description the logic reads. Pure functions over plain numbers (atoms and
-// window ids are uint32_t), so the rules are tested without an X server.
+// What one poll learns about an X11 window, and how that becomes the facts a
+// window source tells: the frame the user sees, whether it is shown, its
+// opacity and layer. Pure functions over plain numbers (atoms and window ids
+// are uint32_t), so the rules are tested without an X server.
 
 #include <cstdint>
 #include <optional>
@@ -10,14 +11,14 @@
 #include <utility>
 #include <vector>
 
-#include "platform.h"
+#include "windows/window_source.h"
 
-namespace paneprobe {
+namespace desktop {
 
 // The layer a window type lives on; ordinary application windows are 0.
 struct WindowTypeLayer {
   std::string_view atom_name;
-  double layer;
+  std::int32_t layer;
 };
 
 // clang-format off
@@ -38,9 +39,9 @@ inline constexpr WindowTypeLayer kWindowTypeLayers[] = {
     {"_NET_WM_WINDOW_TYPE_DND", 500},
 };
 // clang-format on
-inline constexpr double kLayerBelow = -1;            // _NET_WM_STATE_BELOW
-inline constexpr double kLayerAbove = 3;             // _NET_WM_STATE_ABOVE
-inline constexpr double kLayerUnmanagedPopup = 101;  // override-redirect, no other type
+inline constexpr std::int32_t kLayerBelow = -1;            // _NET_WM_STATE_BELOW
+inline constexpr std::int32_t kLayerAbove = 3;             // _NET_WM_STATE_ABOVE
+inline constexpr std::int32_t kLayerUnmanagedPopup = 101;  // override-redirect, no other type
 
 // Atom ids on one connection (they differ between X servers).
 struct X11Atoms {
@@ -52,7 +53,7 @@ struct X11Atoms {
   std::uint32_t window_opacity = 0;  // _NET_WM_WINDOW_OPACITY
   std::uint32_t window_type = 0;     // _NET_WM_WINDOW_TYPE
   // Atom and layer of each entry of kWindowTypeLayers.
-  std::vector<std::pair<std::uint32_t, double>> type_layers;
+  std::vector<std::pair<std::uint32_t, std::int32_t>> type_layers;
 };
 
 struct X11WindowFacts {
@@ -71,12 +72,17 @@ struct X11WindowFacts {
   std::optional<std::uint32_t> frame_opacity;  // of the window manager's frame, if any
 };
 
-WindowBounds x11_window_bounds(const X11WindowFacts& facts);
-double x11_window_layer(const X11WindowFacts& facts, const X11Atoms& atoms);
+// The outer frame on the root, decorations and border included.
+ScreenRect x11_window_frame(const X11WindowFacts& facts);
+// The window's own inside on the root: where its toolkit measures from.
+ScreenRect x11_window_content(const X11WindowFacts& facts);
+std::int32_t x11_window_layer(const X11WindowFacts& facts, const X11Atoms& atoms);
 // Whether the override-redirect flag decides the layer (no known type, no
 // above/below state).
 bool x11_layer_depends_on_override_redirect(const X11WindowFacts& facts, const X11Atoms& atoms);
 std::optional<double> x11_window_alpha(const X11WindowFacts& facts);
-WindowDescription describe_x11_window(const X11WindowFacts& facts, const X11Atoms& atoms);
+// The facts of window `window` (its frame, content, state, opacity, layer).
+WindowFacts describe_x11_window(std::uint32_t window, const X11WindowFacts& facts,
+                                const X11Atoms& atoms);
 
-}  // namespace paneprobe
+}  // namespace desktop

@@ -10,9 +10,9 @@
 
 #include <xcb/xcb.h>
 
-#include "x11/x11_window_watch.h"
+#include "windows/x11/x11_window_watch.h"
 
-namespace paneprobe {
+namespace desktop {
 
 // Interns the atoms the query reads (one round trip). False if the
 // connection failed meanwhile.
@@ -30,4 +30,4 @@ void take_x11_events(xcb_connection_t* connection, const X11Atoms& atoms, X11Wat
 // xcb_connection_has_error.
 bool refresh_x11_watch(xcb_connection_t* connection, const X11Atoms& atoms, X11Watch* watch);
 
-}  // namespace paneprobe
+}  // namespace desktop

@@ -1,6 +1,6 @@
 #pragma once
 
-// What paneprobe knows about the followed X11 window between polls, and
+// What the source knows about the followed X11 window between polls, and
 // which parts of it are out of date. The window and each of its ancestors
 // below the root are selected for StructureNotify and PropertyChange, so the
 // X server reports every change that can alter the window's description; a
@@ -12,9 +12,9 @@
 
 #include <vector>
 
-#include "x11/x11_window_facts.h"
+#include "windows/x11/x11_window_facts.h"
 
-namespace paneprobe {
+namespace desktop {
 
 // Parts of the watch, as bits of a mask. The tree stands for all of it;
 // the attributes are the map state (of the window and its ancestors) and the
@@ -50,4 +50,4 @@ unsigned stale_parts_after(const xcb_generic_event_t& event, const X11Watch& wat
 // flag.
 unsigned parts_to_read(const X11Watch& watch, const X11Atoms& atoms);
 
-}  // namespace paneprobe
+}  // namespace desktop

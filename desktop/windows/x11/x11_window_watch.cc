@@ -1,9 +1,9 @@
-#include "x11/x11_window_watch.h"
+#include "windows/x11/x11_window_watch.h"
 
 #include <algorithm>
 #include <utility>
 
-namespace paneprobe {
+namespace desktop {
 namespace {
 
 constexpr std::uint8_t kSentByClientBit = 0x80;
@@ -76,4 +76,4 @@ unsigned parts_to_read(const X11Watch& watch, const X11Atoms& atoms) {
   return parts;
 }
 
-}  // namespace paneprobe
+}  // namespace desktop

@@ -2,16 +2,17 @@
 
 // Connects to $DISPLAY within a bound. xcb_connect waits for the server's greeting
 // without a timeout, so a stopped server (or a TCP display that never answers) would
-// stall paneprobe in it: the attempt runs on a thread of its own, and one that has not
-// finished within kServerAnswerMilliseconds is left to finish there while the polls go
+// stall the caller in it: the attempt runs on a thread of its own, and one that has not
+// finished within kServerAnswerMilliseconds is left to finish there while the caller goes
 // on; a later call takes its result without waiting. One attempt at a time.
 
 #include <memory>
+#include <optional>
 #include <thread>
 
-#include "x11/xcb_handles.h"
+#include "windows/x11/xcb_handles.h"
 
-namespace paneprobe {
+namespace desktop {
 
 class X11Connector {
  public:
@@ -22,7 +23,8 @@ class X11Connector {
   X11Connector& operator=(const X11Connector&) = delete;
 
   // A connection (possibly in the error state), or null when the attempt is still running.
-  XcbConnection connect();
+  // `screen`, when given, receives the number of $DISPLAY's screen.
+  XcbConnection connect(int* screen = nullptr);
 
  private:
   struct Attempt;
@@ -32,4 +34,7 @@ class X11Connector {
   std::thread thread_;  // joined once its attempt is finished
 };
 
-}  // namespace paneprobe
+// The root window of screen number `screen`, when the server has that screen.
+std::optional<xcb_window_t> screen_root(xcb_connection_t* connection, int screen);
+
+}  // namespace desktop

@@ -1,10 +1,10 @@
-#include "x11/x11_window_watch.h"
+#include "windows/x11/x11_window_watch.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace paneprobe {
+namespace desktop {
 namespace {
 
 // Atom ids as fake_atoms() in the facts tests lays them out.
@@ -155,4 +155,4 @@ TEST(PartsToReadTest, AttributesEveryPollWhileOverrideRedirectDecidesTheLayer) {
 }
 
 }  // namespace
-}  // namespace paneprobe
+}  // namespace desktop
