@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "gnome_shell/gnome_shell_tracker_platform.h"
+#include "dbus/session_bus.h"
 
 namespace paneprobe {
 namespace {
@@ -29,7 +29,8 @@ TrackerSession detect_tracker_session() {
   clues.wayland_type = type != nullptr && std::strcmp(type, "wayland") == 0;
   clues.sway_socket = env_set("SWAYSOCK");
   const bool wayland = clues.wayland_display || clues.wayland_type;
-  clues.gnome_shell = wayland && !clues.sway_socket && session_bus_has_name("org.gnome.Shell");
+  clues.gnome_shell =
+      wayland && !clues.sway_socket && desktop::dbus::session_bus_has_name("org.gnome.Shell");
   if (classify_tracker_session(clues) == TrackerSession::other_wayland) {
     clues.plasma_windows = offers_plasma_windows();
   }
