@@ -1,14 +1,15 @@
 #include "atspi/atspi_accessibility.h"
 #include "atspi/atspi_x11.h"
+#include "atspi/source_windows.h"
 #include "dispatch.h"
-#include "gnome_shell/gnome_shell_windows.h"
 #include "input/device_actuator_events.h"
 #include "kwin/fake_input_device.h"
 #include "kwin/kwin_windows.h"
 #include "linux/linux_platform.h"
 #include "mutter/mutter_input.h"
 #include "session/desktop_session.h"
-#include "sway/sway_windows.h"
+#include "windows/gnome_shell/gnome_shell_window_source.h"
+#include "windows/sway/sway_window_source.h"
 #include "wlroots/virtual_devices.h"
 #include "xtest/xtest_device.h"
 #include "xwayland/xwayland_guarded_events.h"
@@ -54,14 +55,19 @@ tapdeck::AtspiAccessibility::WindowsOpener windows_for(desktop::Session session)
   using Windows = std::unique_ptr<tapdeck::atspi::DesktopWindows>;
   switch (session) {
     case desktop::Session::sway:
-      return [] { return Windows(tapdeck::SwayWindows::open()); };
+      return []() -> Windows {
+        std::unique_ptr<desktop::WindowSource> sway = desktop::SwayWindowSource::open();
+        if (!sway) return nullptr;
+        return std::make_unique<tapdeck::atspi::SourceWindows>(std::move(sway));
+      };
     case desktop::Session::kde:
       return [] { return Windows(tapdeck::KwinWindows::open(tapdeck::atspi::X11Windows::open())); };
     case desktop::Session::gnome:
       // Without our extension, Xwayland still shows its own windows.
-      return [] {
-        Windows shell(tapdeck::GnomeShellWindows::open());
-        return shell ? std::move(shell) : Windows(tapdeck::atspi::X11Windows::open());
+      return []() -> Windows {
+        std::unique_ptr<desktop::WindowSource> shell = desktop::GnomeShellWindowSource::open();
+        if (!shell) return Windows(tapdeck::atspi::X11Windows::open());
+        return std::make_unique<tapdeck::atspi::SourceWindows>(std::move(shell));
       };
     default:
       return [] { return Windows(tapdeck::atspi::X11Windows::open()); };

@@ -1,17 +1,17 @@
 #include <memory>
 
-#include "gnome_shell/gnome_shell_tracker_platform.h"
 #include "kwin/kwin_tracker_platform.h"
 #include "linux/desktop_tracker_platform.h"
 #include "paneprobe.h"
 #include "session/tracker_backend.h"
-#include "sway/sway_tracker_platform.h"
+#include "windows/gnome_shell/gnome_shell_window_source.h"
+#include "windows/sway/sway_window_source.h"
 #include "windows/x11/x11_window_source.h"
 
 int main(int argc, char* argv[]) {
   switch (paneprobe::tracker_backend(desktop::read_session_clues())) {
     case paneprobe::TrackerBackend::sway: {
-      paneprobe::SwayTrackerPlatform platform;
+      paneprobe::DesktopTrackerPlatform platform(std::make_unique<desktop::SwayWindowSource>());
       return paneprobe::run_paneprobe(argc, argv, platform);
     }
     case paneprobe::TrackerBackend::kwin: {
@@ -19,7 +19,8 @@ int main(int argc, char* argv[]) {
       return paneprobe::run_paneprobe(argc, argv, platform);
     }
     case paneprobe::TrackerBackend::gnome_shell: {
-      paneprobe::GnomeShellTrackerPlatform platform;
+      paneprobe::DesktopTrackerPlatform platform(
+          std::make_unique<desktop::GnomeShellWindowSource>());
       return paneprobe::run_paneprobe(argc, argv, platform);
     }
     case paneprobe::TrackerBackend::x11:

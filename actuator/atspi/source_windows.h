@@ -5,6 +5,7 @@
 // has: the root window's AT_SPI_BUS property and GTK's published frame
 // extents; they come from `x11` where there is an X server to ask.
 
+#include <map>
 #include <memory>
 
 #include "atspi/desktop_windows.h"
@@ -27,8 +28,12 @@ class SourceWindows : public DesktopWindows {
   std::optional<FrameExtents> gtk_frame_extents(std::uint32_t window) override;
 
  private:
+  // Maps the window, keeping its shadows for the frame extents asked next.
+  ClientWindow remember(const desktop::WindowFacts& facts);
+
   std::unique_ptr<desktop::WindowSource> windows_;
   std::unique_ptr<DesktopWindows> x11_;
+  std::map<std::uint32_t, FrameExtents> shadows_;
 };
 
 }  // namespace tapdeck::atspi

@@ -1,9 +1,14 @@
 #include "mutter/dbus_remote_desktop.h"
 
+#include "dbus/session_bus.h"
 #include "mutter/display_config.h"
 
 namespace tapdeck::mutter {
 namespace {
+
+using desktop::dbus::call_with_timeout;
+using desktop::dbus::Connection;
+using desktop::dbus::Message;
 
 constexpr const char* kRemoteDesktop = "org.gnome.Mutter.RemoteDesktop";
 constexpr const char* kRemoteDesktopSession = "org.gnome.Mutter.RemoteDesktop.Session";
@@ -59,7 +64,7 @@ std::optional<std::string> variant_string(DBusMessage* reply) {
 }  // namespace
 
 std::unique_ptr<DbusRemoteDesktop> DbusRemoteDesktop::connect() {
-  Connection connection = connect_session_bus();
+  Connection connection = desktop::dbus::open_session_bus();
   if (!connection) return nullptr;
   return std::unique_ptr<DbusRemoteDesktop>(new DbusRemoteDesktop(std::move(connection)));
 }
@@ -73,7 +78,7 @@ DbusRemoteDesktop::~DbusRemoteDesktop() {
 std::optional<std::vector<LogicalMonitor>> DbusRemoteDesktop::read_monitors() {
   Message call(dbus_message_new_method_call(kDisplayConfig, "/org/gnome/Mutter/DisplayConfig",
                                             kDisplayConfig, "GetCurrentState"));
-  Message reply = call_and_wait(connection_.get(), call.get(), kCallTimeoutMs);
+  Message reply = call_with_timeout(connection_.get(), call.get(), kCallTimeoutMs);
   return parse_current_state(reply.get());
 }
 
@@ -81,7 +86,7 @@ std::optional<std::vector<std::string>> DbusRemoteDesktop::start_session(
     const std::vector<std::string>& connectors) {
   Message create(dbus_message_new_method_call(kRemoteDesktop, "/org/gnome/Mutter/RemoteDesktop",
                                               kRemoteDesktop, "CreateSession"));
-  Message created = call_and_wait(connection_.get(), create.get(), kCallTimeoutMs);
+  Message created = call_with_timeout(connection_.get(), create.get(), kCallTimeoutMs);
   std::optional<std::string> session = first_path(created.get());
   if (!session) return std::nullopt;
   session_path_ = *session;
@@ -94,7 +99,7 @@ std::optional<std::vector<std::string>> DbusRemoteDesktop::start_session(
   }
   Message start = session_call("Start");
   if (streams.size() != connectors.size() ||
-      !call_and_wait(connection_.get(), start.get(), kStartTimeoutMs)) {
+      !call_with_timeout(connection_.get(), start.get(), kStartTimeoutMs)) {
     stop_session();
     return std::nullopt;
   }
@@ -109,13 +114,13 @@ std::optional<std::string> DbusRemoteDesktop::screen_cast_session() {
   const char* property = "SessionId";
   dbus_message_append_args(get.get(), DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &property,
                            DBUS_TYPE_INVALID);
-  Message got = call_and_wait(connection_.get(), get.get(), kCallTimeoutMs);
+  Message got = call_with_timeout(connection_.get(), get.get(), kCallTimeoutMs);
   std::optional<std::string> id = variant_string(got.get());
   if (!id) return std::nullopt;
   Message create(dbus_message_new_method_call(kScreenCast, "/org/gnome/Mutter/ScreenCast",
                                               kScreenCast, "CreateSession"));
   append_options(create.get(), "remote-desktop-session-id", id->c_str());
-  Message created = call_and_wait(connection_.get(), create.get(), kCallTimeoutMs);
+  Message created = call_with_timeout(connection_.get(), create.get(), kCallTimeoutMs);
   return first_path(created.get());
 }
 
@@ -126,7 +131,7 @@ std::optional<std::string> DbusRemoteDesktop::record_monitor(const std::string& 
   const char* name = connector.c_str();
   dbus_message_append_args(record.get(), DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID);
   append_options(record.get(), nullptr, nullptr);
-  Message recorded = call_and_wait(connection_.get(), record.get(), kCallTimeoutMs);
+  Message recorded = call_with_timeout(connection_.get(), record.get(), kCallTimeoutMs);
   return first_path(recorded.get());
 }
 
@@ -137,7 +142,7 @@ Message DbusRemoteDesktop::session_call(const char* method) {
 
 bool DbusRemoteDesktop::send(Message call) {
   if (session_path_.empty() || !call) return false;
-  return call_and_wait(connection_.get(), call.get(), kCallTimeoutMs) != nullptr;
+  return call_with_timeout(connection_.get(), call.get(), kCallTimeoutMs) != nullptr;
 }
 
 bool DbusRemoteDesktop::move_pointer(const std::string& stream, double x, double y) {
@@ -189,7 +194,7 @@ bool DbusRemoteDesktop::turn_wheel(std::int32_t steps) {
 void DbusRemoteDesktop::stop_session() {
   if (session_path_.empty()) return;
   Message call = session_call("Stop");
-  call_and_wait(connection_.get(), call.get(), kCallTimeoutMs);
+  call_with_timeout(connection_.get(), call.get(), kCallTimeoutMs);
   session_path_.clear();
 }
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "mutter/dbus_objects.h"
+#include "dbus/dbus_handles.h"
 #include "mutter/remote_desktop_link.h"
 
 namespace tapdeck::mutter {
@@ -27,13 +27,13 @@ class DbusRemoteDesktop : public RemoteDesktopLink {
   void stop_session() override;
 
  private:
-  explicit DbusRemoteDesktop(Connection connection);
+  explicit DbusRemoteDesktop(desktop::dbus::Connection connection);
   std::optional<std::string> screen_cast_session();
   std::optional<std::string> record_monitor(const std::string& cast, const std::string& connector);
-  Message session_call(const char* method);
-  bool send(Message call);
+  desktop::dbus::Message session_call(const char* method);
+  bool send(desktop::dbus::Message call);
 
-  Connection connection_;
+  desktop::dbus::Connection connection_;
   std::string session_path_;  // the remote desktop session while it is open
 };
 

@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "mutter/dbus_objects.h"
+#include "dbus/dbus_handles.h"
 
 namespace tapdeck::mutter {
 namespace {
+
+using desktop::dbus::Message;
 
 // Builds an answer shaped like DisplayConfig.GetCurrentState's:
 // (u a((ssss)a(siiddada{sv})a{sv}) a(iiduba(ssss)a{sv}) a{sv}).

@@ -28,6 +28,14 @@ struct ScreenRect {
   }
 };
 
+// How far each edge of one rectangle lies inside another.
+struct EdgeInsets {
+  std::int32_t left = 0;
+  std::int32_t right = 0;
+  std::int32_t top = 0;
+  std::int32_t bottom = 0;
+};
+
 // One top-level window. A fact the desktop does not tell is left empty; the
 // tools apply their own defaults.
 struct WindowFacts {
@@ -45,6 +53,9 @@ struct WindowFacts {
   // Its application reports extents relative to `content`, whatever its
   // toolkit: a native Wayland window knows nothing of its place.
   bool content_relative = false;
+  // The shadows a client drawing its own decorations puts around its frame:
+  // from the edges of `content` in to `frame`, when the desktop knows both.
+  std::optional<EdgeInsets> shadows;
 
   std::optional<bool> shown;  // mapped, on a current workspace, not minimized
   std::optional<bool> minimized;

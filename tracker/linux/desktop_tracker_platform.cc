@@ -27,6 +27,11 @@ std::optional<WindowDescription> DesktopTrackerPlatform::describe_window(std::ui
   return describe_facts(*facts);
 }
 
+std::string DesktopTrackerPlatform::start_error() {
+  std::string error = windows_->start_error();
+  return error.empty() ? error : "paneprobe: " + error + "\n";
+}
+
 void DesktopTrackerPlatform::sleep_microseconds(std::uint32_t microseconds) {
   timespec remaining{static_cast<time_t>(microseconds / 1000000),
                      static_cast<long>(microseconds % 1000000) * 1000};

@@ -23,7 +23,7 @@ class DesktopTrackerPlatform : public TrackerPlatform {
       : windows_(std::move(windows)) {}
 
   std::optional<WindowDescription> describe_window(std::uint32_t window_id) override;
-  std::string start_error() override { return windows_->start_error(); }
+  std::string start_error() override;
   void sleep_microseconds(std::uint32_t microseconds) override;
   void set_output_line_buffered() override;
   void write_output(std::string_view text) override;

@@ -1,4 +1,4 @@
-#include "sway/sway_ipc.h"
+#include "windows/sway/sway_ipc.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace paneprobe {
+namespace desktop {
 namespace {
 
 constexpr std::string_view kMagic = "i3-ipc";
@@ -103,4 +103,4 @@ bool SwayIpc::request(std::uint32_t type, std::string_view payload, std::string*
   return ok;
 }
 
-}  // namespace paneprobe
+}  // namespace desktop

@@ -1,7 +1,10 @@
-#include "gnome_shell/shell_windows.h"
+#include "windows/gnome_shell/shell_windows.h"
 
-namespace paneprobe {
+namespace desktop {
 namespace {
+
+// Less opaque than this, a window is seen through, not pointed at.
+constexpr double kSmallestPointedOpacity = 0.01;
 
 // Reads the basic value under the iterator when it has this type, then steps on.
 template <typename T>
@@ -27,7 +30,7 @@ bool read_string(DBusMessageIter* iter, std::string* out) {
 }
 
 // (iiii): x, y, width, height.
-bool read_rect(DBusMessageIter* iter, WindowBounds* out) {
+bool read_rect(DBusMessageIter* iter, ScreenRect* out) {
   if (dbus_message_iter_get_arg_type(iter) != DBUS_TYPE_STRUCT) return false;
   DBusMessageIter fields;
   dbus_message_iter_recurse(iter, &fields);
@@ -35,8 +38,7 @@ bool read_rect(DBusMessageIter* iter, WindowBounds* out) {
   for (dbus_int32_t& value : values) {
     if (!read_basic(&fields, DBUS_TYPE_INT32, &value)) return false;
   }
-  *out = WindowBounds{static_cast<double>(values[0]), static_cast<double>(values[1]),
-                      static_cast<double>(values[2]), static_cast<double>(values[3])};
+  *out = ScreenRect{values[0], values[1], values[2], values[3]};
   dbus_message_iter_next(iter);
   return true;
 }
@@ -81,13 +83,38 @@ std::optional<std::vector<ShellWindow>> read_shell_windows(DBusMessage* message)
   return windows;
 }
 
-WindowDescription describe_shell_window(const ShellWindow& window) {
-  WindowDescription description;
-  description.bounds = window.frame;
-  description.on_screen = window.showing && !window.minimized;
-  description.alpha = window.opacity;
-  description.layer = static_cast<double>(window.layer) - static_cast<double>(kShellNormalLayer);
-  return description;
+EdgeInsets inset_of(const ScreenRect& inner, const ScreenRect& outer) {
+  return EdgeInsets{inner.x - outer.x, (outer.x + outer.width) - (inner.x + inner.width),
+                    inner.y - outer.y, (outer.y + outer.height) - (inner.y + inner.height)};
 }
 
-}  // namespace paneprobe
+WindowFacts shell_window_facts(const ShellWindow& window) {
+  WindowFacts facts;
+  facts.id = static_cast<std::uint32_t>(window.id);
+  facts.pid = window.pid;
+  facts.title = window.title;
+  facts.frame = window.frame;
+  facts.content = window.buffer;
+  facts.content_relative = window.client_type == kShellWaylandClient;
+  if (facts.content_relative) facts.shadows = inset_of(window.frame, window.buffer);
+  facts.shown = window.showing && !window.minimized;
+  facts.minimized = window.minimized;
+  facts.opacity = window.opacity;
+  facts.layer =
+      static_cast<std::int32_t>(window.layer) - static_cast<std::int32_t>(kShellNormalLayer);
+  facts.focused = window.focused;
+  return facts;
+}
+
+std::optional<WindowFacts> shell_window_at(std::vector<WindowFacts> windows, std::int32_t x,
+                                           std::int32_t y) {
+  for (WindowFacts& facts : windows) {
+    const bool pointed = facts.shown.value_or(false) && facts.frame &&
+                         facts.frame->contains(x, y) &&
+                         facts.opacity.value_or(1) > kSmallestPointedOpacity;
+    if (pointed) return std::move(facts);
+  }
+  return std::nullopt;
+}
+
+}  // namespace desktop

@@ -1,21 +1,26 @@
 #pragma once
 
-// Owners of the libdbus objects of the mutter backend: each reference is
-// given back exactly once, on every path.
+// Owners of libdbus references, shared by every D-Bus user of both tools:
+// each reference is given back exactly once, on every path.
 
 #include <dbus/dbus.h>
 
 #include <memory>
-#include <string>
 
-namespace tapdeck::mutter {
+namespace desktop::dbus {
 
 struct MessageUnref {
   void operator()(DBusMessage* message) const { dbus_message_unref(message); }
 };
 using Message = std::unique_ptr<DBusMessage, MessageUnref>;
 
-// A private connection is ours alone: it is closed before its last reference goes.
+struct PendingCallUnref {
+  void operator()(DBusPendingCall* pending) const { dbus_pending_call_unref(pending); }
+};
+using PendingCall = std::unique_ptr<DBusPendingCall, PendingCallUnref>;
+
+// A private connection is ours alone: libdbus wants it closed by its owner
+// before the last reference goes.
 struct ConnectionClose {
   void operator()(DBusConnection* connection) const {
     dbus_connection_close(connection);
@@ -30,17 +35,13 @@ class Error {
   ~Error() { dbus_error_free(&error_); }
   Error(const Error&) = delete;
   Error& operator=(const Error&) = delete;
+
   DBusError* get() { return &error_; }
+  bool is_set() const { return dbus_error_is_set(&error_) != FALSE; }
+  bool has_name(const char* name) const { return dbus_error_has_name(&error_, name) != FALSE; }
 
  private:
   DBusError error_;
 };
 
-// A private connection to the session bus; null when there is none.
-Connection connect_session_bus();
-
-// Sends the call and waits up to timeout_ms for its answer; null when the
-// answer is an error or none came.
-Message call_and_wait(DBusConnection* connection, DBusMessage* call, int timeout_ms);
-
-}  // namespace tapdeck::mutter
+}  // namespace desktop::dbus

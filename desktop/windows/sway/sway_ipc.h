@@ -1,6 +1,6 @@
 #pragma once
 
-// A client of sway's IPC socket (the i3-ipc framing: "i3-ipc", then the
+// The client of sway's IPC socket (the i3-ipc framing: "i3-ipc", then the
 // payload length and the message type as native 32-bit integers, then the
 // JSON payload). Every exchange is bounded in time: a compositor that stops
 // answering fails the request and the connection is dropped.
@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace paneprobe {
+namespace desktop {
 
 inline constexpr std::uint32_t kSwayGetTree = 4;
 inline constexpr std::size_t kSwayHeaderSize = 14;
@@ -40,4 +40,4 @@ class SwayIpc {
   int fd_ = -1;
 };
 
-}  // namespace paneprobe
+}  // namespace desktop

@@ -1,0 +1,150 @@
+#include "windows/gnome_shell/gnome_shell_window_source.h"
+
+#include <poll.h>
+
+#include "dbus/session_bus.h"
+#include "windows/gnome_shell/shell_windows.h"
+
+namespace desktop {
+namespace {
+
+// The extension answers in a few milliseconds; a shell that takes longer is
+// busy or gone (as long as paneprobe waits for an X server).
+constexpr int kShellAnswerMilliseconds = 1000;
+
+constexpr char kNoExtensionMessage[] =
+    "GNOME Shell does not run the desktop-hands extension; enable it with "
+    "`gnome-extensions enable desktop-hands@desktop-hands` (log out and in first if it was "
+    "just installed)";
+
+// The extension's window changes, and its name changing hands.
+constexpr const char* kSignalRules[] = {
+    "type='signal',interface='org.desktophands.Windows',member='WindowChanged'",
+    "type='signal',interface='org.freedesktop.DBus',member='NameOwnerChanged',"
+    "arg0='org.desktophands.Windows'",
+};
+
+// Whether anything waits to be read: a poll of the socket, cheaper than
+// libdbus's own read, which most polls do not need. Messages already queued
+// (signals that came during a call) count too.
+bool bus_has_news(DBusConnection* bus) {
+  if (dbus_connection_get_dispatch_status(bus) == DBUS_DISPATCH_DATA_REMAINS) return true;
+  int fd = -1;
+  if (!dbus_connection_get_unix_fd(bus, &fd)) return true;
+  pollfd watched{fd, POLLIN, 0};
+  return ::poll(&watched, 1, 0) != 0;
+}
+
+dbus::Message new_call(const char* method) {
+  return dbus::Message(dbus_message_new_method_call(kShellWindowsService, kShellWindowsPath,
+                                                    kShellWindowsInterface, method));
+}
+
+}  // namespace
+
+std::unique_ptr<GnomeShellWindowSource> GnomeShellWindowSource::open() {
+  auto source = std::make_unique<GnomeShellWindowSource>();
+  if (!source->connect() || !dbus::bus_has_name(source->bus_.get(), kShellWindowsService)) {
+    return nullptr;
+  }
+  return source;
+}
+
+std::string GnomeShellWindowSource::start_error() {
+  if (dbus::session_bus_has_name(kShellWindowsService)) return {};
+  return kNoExtensionMessage;
+}
+
+bool GnomeShellWindowSource::connect() {
+  bus_ = dbus::open_session_bus();
+  watching_ = false;
+  stale_ = true;
+  return bus_ != nullptr;
+}
+
+void GnomeShellWindowSource::watch() {
+  if (watching_) return;
+  // Without an error to fill, libdbus sends the rules and waits for no answer.
+  for (const char* rule : kSignalRules) dbus_bus_add_match(bus_.get(), rule, nullptr);
+  watching_ = true;
+}
+
+std::vector<WindowFacts> GnomeShellWindowSource::windows() {
+  if (!bus_ && !connect()) return {};
+  dbus::Message call = new_call("GetWindows");
+  dbus::Message reply = dbus::call_with_timeout(bus_.get(), call.get(), kShellAnswerMilliseconds);
+  std::optional<std::vector<ShellWindow>> read = read_shell_windows(reply.get());
+  std::vector<WindowFacts> windows;
+  if (read) {
+    for (const ShellWindow& window : *read) windows.push_back(shell_window_facts(window));
+  }
+  return windows;
+}
+
+std::optional<WindowFacts> GnomeShellWindowSource::window_at(std::int32_t x, std::int32_t y) {
+  return shell_window_at(windows(), x, y);
+}
+
+void GnomeShellWindowSource::note_signal(DBusMessage* message, std::uint32_t id) {
+  if (dbus_message_is_signal(message, DBUS_INTERFACE_DBUS, "NameOwnerChanged")) {
+    stale_ = true;
+    return;
+  }
+  if (!dbus_message_is_signal(message, kShellWindowsInterface, "WindowChanged")) return;
+  dbus_uint64_t changed = 0;
+  dbus::Error error;
+  if (!dbus_message_get_args(message, error.get(), DBUS_TYPE_UINT64, &changed, DBUS_TYPE_INVALID) ||
+      changed == id) {
+    stale_ = true;
+  }
+}
+
+bool GnomeShellWindowSource::read_changes(std::uint32_t id) {
+  if (!bus_ && !connect()) return false;
+  watch();
+  if (!bus_has_news(bus_.get())) return true;
+  if (!dbus_connection_read_write(bus_.get(), 0)) {
+    bus_.reset();
+    return false;
+  }
+  while (dbus::Message message{dbus_connection_pop_message(bus_.get())}) {
+    note_signal(message.get(), id);
+  }
+  return true;
+}
+
+std::optional<WindowFacts> GnomeShellWindowSource::ask_window(std::uint32_t id) {
+  dbus::Message call = new_call("GetWindow");
+  const dbus_uint64_t wanted = id;
+  if (!call ||
+      !dbus_message_append_args(call.get(), DBUS_TYPE_UINT64, &wanted, DBUS_TYPE_INVALID)) {
+    return std::nullopt;
+  }
+  dbus::Error error;
+  dbus::Message reply =
+      dbus::call_with_timeout(bus_.get(), call.get(), kShellAnswerMilliseconds, &error);
+  if (!reply) {
+    // The extension gone: its return is signalled (NameOwnerChanged). Anything
+    // else (a timeout) is asked again at the next poll.
+    stale_ = !error.has_name(DBUS_ERROR_SERVICE_UNKNOWN) &&
+             !error.has_name(DBUS_ERROR_NAME_HAS_NO_OWNER);
+    return std::nullopt;
+  }
+  const std::optional<std::vector<ShellWindow>> windows = read_shell_windows(reply.get());
+  if (!windows || windows->empty()) return std::nullopt;
+  return shell_window_facts(windows->front());
+}
+
+std::optional<WindowFacts> GnomeShellWindowSource::window(std::uint32_t id) {
+  if (!read_changes(id)) {
+    asked_id_.reset();
+    return std::nullopt;
+  }
+  if (!stale_ && asked_id_ == id) return kept_;
+  stale_ = false;
+  kept_ = ask_window(id);
+  asked_id_ = id;
+  return kept_;
+}
+
+}  // namespace desktop

@@ -1,0 +1,50 @@
+#pragma once
+
+// GNOME Shell's windows, from our shell extension over the session bus
+// (shell_windows.h says how they are read). The extension signals every
+// change of a window (created, closed, moved, resized, minimized, shown,
+// workspace, focus), so a follower's question about one window first reads
+// the signals that arrived and asks the shell again only when one named it:
+// a poll of a window that did not change costs one non-blocking read of the
+// bus socket. When the extension goes away the window reads as not found
+// until its name is owned again; a lost bus is opened again at the next
+// question. The other questions ask the shell once each.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dbus/dbus_handles.h"
+#include "windows/window_source.h"
+
+namespace desktop {
+
+class GnomeShellWindowSource : public WindowSource {
+ public:
+  // Null when the session bus cannot be reached or the extension is not on it.
+  static std::unique_ptr<GnomeShellWindowSource> open();
+
+  std::vector<WindowFacts> windows() override;
+  std::optional<WindowFacts> window(std::uint32_t id) override;
+  std::optional<WindowFacts> window_at(std::int32_t x, std::int32_t y) override;
+  std::string start_error() override;
+
+ private:
+  bool connect();
+  // Subscribes to the extension's signals, once per connection.
+  void watch();
+  // Reads the signals that arrived; false when the bus is lost.
+  bool read_changes(std::uint32_t id);
+  void note_signal(DBusMessage* message, std::uint32_t id);
+  std::optional<WindowFacts> ask_window(std::uint32_t id);
+
+  dbus::Connection bus_;
+  bool watching_ = false;
+  bool stale_ = true;  // the window kept may no longer be as it was
+  std::optional<std::uint32_t> asked_id_;
+  std::optional<WindowFacts> kept_;
+};
+
+}  // namespace desktop
