@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "atspi/atspi_dbus.h"
+#include "atspi/bus/dbus.h"
 #include "atspi/desktop_windows.h"
 #include "gnome_shell/shell_scene.h"
 
