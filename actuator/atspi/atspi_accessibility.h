@@ -60,6 +60,7 @@ class AtspiAccessibility : public AccessibilityService {
   ElementRef new_element(atspi::NodeRef node);
   ValueRef new_value(Value value);
   std::optional<Value> read_attribute(Element& element, std::string_view name);
+
   WindowsOpener open_windows_;
   bool connect_tried_ = false;
   int timeout_ms_ = 300;
