@@ -56,6 +56,7 @@ class ElementRecord {
       if (!value_) value_ = read();
       return value_;
     }
+
    private:
     std::optional<T> value_;
   };
