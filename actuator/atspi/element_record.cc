@@ -91,8 +91,9 @@ std::optional<std::vector<NodeRef>> ElementRecord::at_all(
   if (paths == nullptr) return std::nullopt;
   std::vector<NodeRef> nodes;
   nodes.reserve(paths->size());
-  for (const std::string& path : *paths)
+  for (const std::string& path : *paths) {
     nodes.push_back(NodeRef{node_.app, &node_.app->node(path)});
+  }
   return nodes;
 }
 
