@@ -1,25 +1,24 @@
 #include "atspi/atspi_accessibility.h"
 
-#include <atspi/atspi-constants.h>
-
 #include <cmath>
 #include <utility>
 #include <vector>
 
-#include "atspi/atspi_node.h"
-#include "atspi/atspi_roles.h"
-#include "atspi/atspi_trace.h"
 #include "atspi/atspi_x11.h"
+#include "atspi/bus/trace.h"
+#include "atspi/element_record.h"
 
 namespace tapdeck {
 
-using atspi::AtspiApp;
-using atspi::NodeData;
+using atspi::AtspiDesktop;
+using atspi::ElementRecord;
 using atspi::NodeRef;
 
-// A null node stands for the system-wide element.
+// A null node stands for the system-wide element. The record is made on the
+// first attribute read.
 struct AtspiAccessibility::Element {
   NodeRef node;
+  std::optional<ElementRecord> record;
 };
 
 struct AtspiAccessibility::Value {
@@ -58,8 +57,101 @@ std::optional<AtspiAccessibility::Value> maybe_string(std::optional<std::string>
   return string_value(std::move(*text));
 }
 
-bool is_root(const NodeData& node) {
-  return node.path == atspi::kRootPath;
+// How each attribute reads off the element's record. Those missing here
+// (AXHelp: GTK shows a tooltip as the description) have no AT-SPI counterpart.
+struct ElementAttribute {
+  std::string_view name;
+  std::optional<AtspiAccessibility::Value> (*read)(ElementRecord& record);
+};
+
+template <const std::optional<std::string>& (ElementRecord::*field)()>
+std::optional<AtspiAccessibility::Value> text_of(ElementRecord& record) {
+  return maybe_string((record.*field)());
+}
+
+template <NodeRef (ElementRecord::*field)()>
+std::optional<AtspiAccessibility::Value> element_of(ElementRecord& record) {
+  return maybe_element((record.*field)());
+}
+
+template <const std::optional<std::vector<NodeRef>>& (ElementRecord::*field)()>
+std::optional<AtspiAccessibility::Value> elements_of(ElementRecord& record) {
+  const std::optional<std::vector<NodeRef>>& nodes = (record.*field)();
+  if (!nodes) return std::nullopt;
+  AtspiAccessibility::Value value;
+  value.kind = ValueKind::array;
+  value.items = *nodes;
+  return value;
+}
+
+std::optional<AtspiAccessibility::Value> position_of(ElementRecord& record) {
+  const std::optional<Rect>& frame = record.frame();
+  if (!frame) return std::nullopt;
+  AtspiAccessibility::Value value;
+  value.kind = ValueKind::point;
+  value.point = frame->origin;
+  return value;
+}
+
+std::optional<AtspiAccessibility::Value> size_of(ElementRecord& record) {
+  const std::optional<Rect>& frame = record.frame();
+  if (!frame) return std::nullopt;
+  AtspiAccessibility::Value value;
+  value.kind = ValueKind::size;
+  value.size = frame->size;
+  return value;
+}
+
+std::optional<AtspiAccessibility::Value> hidden_of(ElementRecord& record) {
+  const std::optional<bool>& hidden = record.hidden();
+  if (!hidden) return std::nullopt;
+  AtspiAccessibility::Value value;
+  value.kind = ValueKind::boolean;
+  value.flag = *hidden;
+  return value;
+}
+
+constexpr ElementAttribute kElementAttributes[] = {
+    {kAXRole, text_of<&ElementRecord::role>},
+    {kAXTitle, text_of<&ElementRecord::title>},
+    {kAXDescription, text_of<&ElementRecord::description>},
+    {kAXValue, text_of<&ElementRecord::value_text>},
+    {kAXPlaceholderValue, text_of<&ElementRecord::placeholder>},
+    {kAXPosition, position_of},
+    {kAXSize, size_of},
+    {kAXHidden, hidden_of},
+    {kAXChildren, elements_of<&ElementRecord::children>},
+    {kAXParent, element_of<&ElementRecord::parent>},
+    {kAXWindow, element_of<&ElementRecord::window>},
+    {kAXFocusedWindow, element_of<&ElementRecord::focused_window>},
+    {kAXTitleUIElement, element_of<&ElementRecord::title_element>},
+    {kAXServesAsTitleForUIElements, elements_of<&ElementRecord::titled_elements>},
+};
+
+// The system-wide element reads from the desktop, never from a record.
+struct SystemWideAttribute {
+  std::string_view name;
+  NodeRef (AtspiDesktop::*read)();
+};
+
+constexpr SystemWideAttribute kSystemWideAttributes[] = {
+    {kAXFocusedUIElement, &AtspiDesktop::focused_element},
+    {kAXFocusedApplication, &AtspiDesktop::focused_application},
+};
+
+template <typename Attribute, std::size_t count>
+const Attribute* find_attribute(const Attribute (&table)[count], std::string_view name) {
+  for (const Attribute& attribute : table) {
+    if (attribute.name == name) return &attribute;
+  }
+  return nullptr;
+}
+
+std::optional<AtspiAccessibility::Value> read_system_wide_attribute(AtspiDesktop& desktop,
+                                                                    std::string_view name) {
+  const SystemWideAttribute* attribute = find_attribute(kSystemWideAttributes, name);
+  if (attribute == nullptr) return std::nullopt;
+  return maybe_element((desktop.*attribute->read)());
 }
 
 }  // namespace
@@ -74,7 +166,7 @@ AtspiAccessibility::~AtspiAccessibility() = default;
 
 ElementRef AtspiAccessibility::new_element(NodeRef node) {
   ++live_elements_;
-  return reinterpret_cast<ElementRef>(new Element{node});
+  return reinterpret_cast<ElementRef>(new Element{node, std::nullopt});
 }
 
 ValueRef AtspiAccessibility::new_value(Value value) {
@@ -112,144 +204,20 @@ bool AtspiAccessibility::copy_attribute_value(ElementRef element, std::string_vi
                                               ValueRef* value) {
   *value = nullptr;
   if (element == nullptr || !desktop_) return false;
-  std::optional<Value> read = read_attribute(*reinterpret_cast<const Element*>(element), name);
+  std::optional<Value> read = read_attribute(*reinterpret_cast<Element*>(element), name);
   if (!read) return false;
   *value = new_value(std::move(*read));
   return true;
 }
 
-auto AtspiAccessibility::read_attribute(const Element& element, std::string_view name)
+auto AtspiAccessibility::read_attribute(Element& element, std::string_view name)
     -> std::optional<Value> {
-  if (!element.node) return read_system_wide_attribute(name);
-  return read_node_attribute(element.node, name);
-}
-
-auto AtspiAccessibility::read_system_wide_attribute(std::string_view name) -> std::optional<Value> {
-  if (name == kAXFocusedUIElement) return maybe_element(desktop_->focused_element());
-  if (name == kAXFocusedApplication) return maybe_element(desktop_->focused_application());
-  return std::nullopt;
-}
-
-auto AtspiAccessibility::read_node_attribute(NodeRef node, std::string_view name)
-    -> std::optional<Value> {
-  if (name == kAXRole) return read_role(node);
-  if (name == kAXTitle || name == kAXDescription || name == kAXValue ||
-      name == kAXPlaceholderValue || name == kAXHelp) {
-    return read_text_attribute(node, name);
-  }
-  if (name == kAXParent || name == kAXWindow || name == kAXFocusedWindow) {
-    return read_relative(node, name);
-  }
-  if (name == kAXChildren) return read_children(node);
-  if (name == kAXPosition || name == kAXSize) return read_geometry(node, name);
-  if (name == kAXHidden) return read_hidden(node);
-  if (name == kAXTitleUIElement) return read_title_element(node);
-  if (name == kAXServesAsTitleForUIElements) return read_titled_elements(node);
-  return std::nullopt;
-}
-
-auto AtspiAccessibility::read_hidden(NodeRef node) -> std::optional<Value> {
-  const std::optional<bool> on_screen = atspi::read_on_screen(*node.app, *node.node);
-  if (!on_screen) return std::nullopt;
-  Value value;
-  value.kind = ValueKind::boolean;
-  value.flag = !*on_screen;
-  return value;
-}
-
-auto AtspiAccessibility::read_titled_elements(NodeRef node) -> std::optional<Value> {
-  AtspiApp& app = *node.app;
-  const std::optional<std::vector<std::string>> paths = atspi::read_label_for(app, *node.node);
-  if (!paths) return std::nullopt;
-  Value value;
-  value.kind = ValueKind::array;
-  for (const std::string& path : *paths) value.items.push_back(NodeRef{&app, &app.node(path)});
-  return value;
-}
-
-auto AtspiAccessibility::read_title_element(NodeRef node) -> std::optional<Value> {
-  AtspiApp& app = *node.app;
-  const std::optional<std::string> label = atspi::read_labelled_by(app, *node.node);
-  if (!label) return std::nullopt;
-  return element_value(NodeRef{&app, &app.node(*label)});
-}
-
-auto AtspiAccessibility::read_role(NodeRef node) -> std::optional<Value> {
-  AtspiApp& app = *node.app;
-  const std::optional<std::uint32_t> role = atspi::read_role(app, *node.node);
-  if (!role) return std::nullopt;
-  const bool top_level =
-      !is_root(*node.node) && atspi::read_parent(app, *node.node) == std::string(atspi::kRootPath);
-  // Only text needs its states: they tell a one-line entry from a text view.
-  const atspi::StateBits states =
-      *role == ATSPI_ROLE_TEXT ? atspi::read_states(app, *node.node).value_or(0) : 0;
-  return string_value(std::string(atspi::ax_role_for(*role, states, top_level)));
-}
-
-// AXHelp has no AT-SPI counterpart (GTK shows a tooltip as the description).
-auto AtspiAccessibility::read_text_attribute(NodeRef node, std::string_view name)
-    -> std::optional<Value> {
-  AtspiApp& app = *node.app;
-  if (name == kAXTitle) {
-    std::optional<std::string> title = atspi::read_name(app, *node.node);
-    if (title && app.names_unnamed_by_class() && atspi::is_class_name_placeholder(*title)) {
-      title->clear();
-    }
-    return maybe_string(std::move(title));
-  }
-  if (name == kAXDescription) return maybe_string(atspi::read_description(app, *node.node));
-  if (name == kAXValue) return maybe_string(atspi::read_editable_text(app, *node.node));
-  if (name == kAXPlaceholderValue) return maybe_string(atspi::read_placeholder(app, *node.node));
-  return std::nullopt;
-}
-
-auto AtspiAccessibility::read_relative(NodeRef node, std::string_view name)
-    -> std::optional<Value> {
-  AtspiApp& app = *node.app;
-  if (name == kAXFocusedWindow) {
-    if (!is_root(*node.node)) return std::nullopt;
-    return maybe_element(desktop_->focused_window(app));
-  }
-  if (name == kAXParent) {
-    const std::optional<std::string> parent = atspi::read_parent(app, *node.node);
-    if (!parent || parent->empty()) return std::nullopt;
-    return element_value(NodeRef{&app, &app.node(*parent)});
-  }
-  const std::optional<std::string> window = desktop_->top_level_of(app, *node.node);
-  if (!window) return std::nullopt;
-  return element_value(NodeRef{&app, &app.node(*window)});
-}
-
-auto AtspiAccessibility::read_children(NodeRef node) -> std::optional<Value> {
-  AtspiApp& app = *node.app;
-  const std::vector<std::string>* children = atspi::read_children(app, *node.node);
-  if (children == nullptr) return std::nullopt;
-  Value value;
-  value.kind = ValueKind::array;
-  value.items.reserve(children->size());
-  for (const std::string& path : *children) value.items.push_back(NodeRef{&app, &app.node(path)});
-  return value;
-}
-
-// Extents of an element not placed on screen read as no position at all.
-auto AtspiAccessibility::read_geometry(NodeRef node, std::string_view name)
-    -> std::optional<Value> {
-  AtspiApp& app = *node.app;
-  const std::optional<atspi::Extents> extents = atspi::read_extents(app, *node.node);
-  if (!extents || extents->x == atspi::kNotPlaced || extents->y == atspi::kNotPlaced) {
-    return std::nullopt;
-  }
-  const std::optional<atspi::WindowMapping> mapping = desktop_->mapping_of(app, *node.node);
-  if (!mapping) return std::nullopt;
-  Value value;
-  if (name == kAXSize) {
-    value.kind = ValueKind::size;
-    value.size = Size{extents->width * mapping->scale, extents->height * mapping->scale};
-    return value;
-  }
-  value.kind = ValueKind::point;
-  value.point = Point{mapping->device_x(extents->x), mapping->device_y(extents->y)};
-  return value;
+  if (!element.node) return read_system_wide_attribute(*desktop_, name);
+  const ElementAttribute* attribute = find_attribute(kElementAttributes, name);
+  if (attribute == nullptr) return std::nullopt;
+  if (!element.record) element.record.emplace(*desktop_, element.node);
+  element.record->forget_if_stale();
+  return attribute->read(*element.record);
 }
 
 ValueKind AtspiAccessibility::value_kind(ValueRef value) {

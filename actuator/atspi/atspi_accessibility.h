@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "atspi/atspi_desktop.h"
+#include "atspi/windows/desktop.h"
 #include "platform.h"
 
 namespace tapdeck {
@@ -59,17 +59,7 @@ class AtspiAccessibility : public AccessibilityService {
  private:
   ElementRef new_element(atspi::NodeRef node);
   ValueRef new_value(Value value);
-  std::optional<Value> read_attribute(const Element& element, std::string_view name);
-  std::optional<Value> read_system_wide_attribute(std::string_view name);
-  std::optional<Value> read_node_attribute(atspi::NodeRef node, std::string_view name);
-  std::optional<Value> read_text_attribute(atspi::NodeRef node, std::string_view name);
-  std::optional<Value> read_role(atspi::NodeRef node);
-  std::optional<Value> read_relative(atspi::NodeRef node, std::string_view name);
-  std::optional<Value> read_children(atspi::NodeRef node);
-  std::optional<Value> read_geometry(atspi::NodeRef node, std::string_view name);
-  std::optional<Value> read_hidden(atspi::NodeRef node);
-  std::optional<Value> read_title_element(atspi::NodeRef node);
-  std::optional<Value> read_titled_elements(atspi::NodeRef node);
+  std::optional<Value> read_attribute(Element& element, std::string_view name);
 
   WindowsOpener open_windows_;
   bool connect_tried_ = false;

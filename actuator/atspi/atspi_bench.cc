@@ -17,8 +17,8 @@
 #include <string>
 
 #include "atspi/atspi_accessibility.h"
-#include "atspi/atspi_dbus.h"
 #include "atspi/atspi_x11.h"
+#include "atspi/bus/dbus.h"
 #include "linux/linux_platform.h"
 #include "owned_ref.h"
 #include "reports.h"

@@ -1,4 +1,4 @@
-#include "atspi/atspi_cache.h"
+#include "atspi/tree/cache.h"
 
 #include <atspi/atspi-constants.h>
 #include <gtest/gtest.h>

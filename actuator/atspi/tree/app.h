@@ -25,8 +25,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "atspi/atspi_dbus.h"
-#include "atspi/atspi_protocol.h"
+#include "atspi/bus/dbus.h"
+#include "atspi/bus/protocol.h"
 
 namespace tapdeck::atspi {
 
@@ -106,6 +106,7 @@ class AtspiApp {
   // interfaces and parent never change; child lists are kept too (but the
   // application's list of windows).
   NodeData& fresh(NodeData& node);
+  unsigned epoch() const { return epoch_; }
   void begin_epoch() {
     ++epoch_;
     prefetch_queue_.clear();  // asked for the search, which is over

@@ -1,10 +1,10 @@
-#include "atspi/atspi_dbus.h"
+#include "atspi/bus/dbus.h"
 
 #include <cmath>
 #include <ctime>
 #include <utility>
 
-#include "atspi/atspi_trace.h"
+#include "atspi/bus/trace.h"
 
 namespace tapdeck::atspi {
 

@@ -1,4 +1,4 @@
-#include "atspi/atspi_roles.h"
+#include "atspi/tree/roles.h"
 
 #include <atspi/atspi-constants.h>
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "atspi/atspi_protocol.h"
+#include "atspi/bus/protocol.h"
 
 namespace tapdeck::atspi {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "atspi/atspi_dbus.h"
+#include "atspi/bus/dbus.h"
 #include "atspi/desktop_windows.h"
 
 namespace tapdeck::atspi {

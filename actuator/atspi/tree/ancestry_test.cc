@@ -1,4 +1,4 @@
-#include "atspi/atspi_ancestry.h"
+#include "atspi/tree/ancestry.h"
 
 #include <gtest/gtest.h>
 

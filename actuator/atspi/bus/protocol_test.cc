@@ -1,4 +1,4 @@
-#include "atspi/atspi_protocol.h"
+#include "atspi/bus/protocol.h"
 
 #include <gtest/gtest.h>
 

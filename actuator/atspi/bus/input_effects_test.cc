@@ -1,4 +1,4 @@
-#include "atspi/atspi_input_effects.h"
+#include "atspi/bus/input_effects.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
-#include "atspi/atspi_desktop.h"
+#include "atspi/windows/desktop.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "atspi/atspi_bus.h"
-#include "atspi/atspi_node.h"
-#include "atspi/atspi_protocol.h"
+#include "atspi/bus/accessibility_bus.h"
+#include "atspi/bus/protocol.h"
+#include "atspi/tree/node.h"
 
 namespace tapdeck::atspi {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "atspi/atspi_protocol.h"
+#include "atspi/bus/protocol.h"
 
 namespace tapdeck::atspi {
 

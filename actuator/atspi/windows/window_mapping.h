@@ -11,7 +11,7 @@
 #include <optional>
 #include <utility>
 
-#include "atspi/atspi_protocol.h"
+#include "atspi/bus/protocol.h"
 #include "atspi/desktop_windows.h"
 
 namespace tapdeck::atspi {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "atspi/atspi_dbus.h"
+#include "atspi/bus/dbus.h"
 
 namespace tapdeck::atspi {
 

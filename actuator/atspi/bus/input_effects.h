@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "atspi/atspi_dbus.h"
+#include "atspi/bus/dbus.h"
 
 namespace tapdeck::atspi {
 

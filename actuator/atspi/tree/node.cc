@@ -1,4 +1,4 @@
-#include "atspi/atspi_node.h"
+#include "atspi/tree/node.h"
 
 #include <atspi/atspi-constants.h>
 

@@ -1,4 +1,4 @@
-#include "atspi/atspi_input_effects.h"
+#include "atspi/bus/input_effects.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "atspi/atspi_protocol.h"
+#include "atspi/bus/protocol.h"
 
 namespace tapdeck::atspi {
 namespace {

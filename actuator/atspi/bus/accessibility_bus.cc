@@ -1,10 +1,10 @@
-#include "atspi/atspi_bus.h"
+#include "atspi/bus/accessibility_bus.h"
 
 #include <cstdlib>
 #include <optional>
 #include <string>
 
-#include "atspi/atspi_protocol.h"
+#include "atspi/bus/protocol.h"
 
 namespace tapdeck::atspi {
 namespace {

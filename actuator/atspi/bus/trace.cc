@@ -1,4 +1,4 @@
-#include "atspi/atspi_trace.h"
+#include "atspi/bus/trace.h"
 
 #include <sys/resource.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "atspi/atspi_dbus.h"
+#include "atspi/bus/dbus.h"
 
 namespace tapdeck::atspi {
 namespace {

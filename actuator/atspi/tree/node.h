@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "atspi/atspi_app.h"
+#include "atspi/tree/app.h"
 
 namespace tapdeck::atspi {
 

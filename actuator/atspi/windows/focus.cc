@@ -5,9 +5,9 @@
 
 #include <deque>
 
-#include "atspi/atspi_ancestry.h"
-#include "atspi/atspi_desktop.h"
-#include "atspi/atspi_node.h"
+#include "atspi/tree/ancestry.h"
+#include "atspi/tree/node.h"
+#include "atspi/windows/desktop.h"
 
 namespace tapdeck::atspi {
 namespace {

@@ -1,4 +1,4 @@
-#include "atspi/atspi_window_mapping.h"
+#include "atspi/windows/window_mapping.h"
 
 #include <gtest/gtest.h>
 

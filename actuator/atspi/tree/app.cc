@@ -1,4 +1,4 @@
-#include "atspi/atspi_app.h"
+#include "atspi/tree/app.h"
 
 #include <atspi/atspi-constants.h>
 
@@ -8,9 +8,9 @@
 #include <cstring>
 #include <map>
 
-#include "atspi/atspi_bus.h"
-#include "atspi/atspi_cache.h"
-#include "atspi/atspi_trace.h"
+#include "atspi/bus/accessibility_bus.h"
+#include "atspi/bus/trace.h"
+#include "atspi/tree/cache.h"
 
 namespace tapdeck::atspi {
 namespace {

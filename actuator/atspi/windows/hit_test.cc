@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "atspi/atspi_desktop.h"
-#include "atspi/atspi_node.h"
+#include "atspi/tree/node.h"
+#include "atspi/windows/desktop.h"
 
 namespace tapdeck::atspi {
 namespace {

@@ -12,11 +12,11 @@
 #include <utility>
 #include <vector>
 
-#include "atspi/atspi_app.h"
-#include "atspi/atspi_dbus.h"
-#include "atspi/atspi_input_effects.h"
-#include "atspi/atspi_window_mapping.h"
+#include "atspi/bus/dbus.h"
+#include "atspi/bus/input_effects.h"
 #include "atspi/desktop_windows.h"
+#include "atspi/tree/app.h"
+#include "atspi/windows/window_mapping.h"
 
 namespace tapdeck::atspi {
 
