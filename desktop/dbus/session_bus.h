@@ -11,8 +11,13 @@ namespace desktop::dbus {
 // Null when there is no session bus to reach.
 Connection open_session_bus();
 
-// Whether `name` has an owner on the bus.
-bool bus_has_name(DBusConnection* connection, const char* name);
+// How long the bus itself may take to answer a question about its names.
+inline constexpr int kBusAnswerMilliseconds = 500;
+
+// Whether `name` has an owner on the bus; false also when the bus does not
+// answer within timeout_ms.
+bool bus_has_name(DBusConnection* connection, const char* name,
+                  int timeout_ms = kBusAnswerMilliseconds);
 // Whether the session bus can be reached and `name` has an owner there.
 bool session_bus_has_name(const char* name);
 

@@ -1,13 +1,13 @@
 // The probes behind read_session_clues(): the environment first, then the
 // compositor's globals, then the session bus.
 
-#include <dbus/dbus.h>
 #include <wayland-client.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
+#include "dbus/session_bus.h"
 #include "session/desktop_session.h"
 #include "wayland/wayland_roundtrip.h"
 
@@ -54,40 +54,13 @@ void ask_compositor(SessionClues& clues) {
   wl_registry_destroy(registry);
 }
 
-struct BusCloser {
-  void operator()(DBusConnection* bus) const {
-    dbus_connection_close(bus);
-    dbus_connection_unref(bus);
-  }
-};
-
-bool name_has_owner(DBusConnection* bus, const char* name) {
-  DBusMessage* call = dbus_message_new_method_call("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                   "org.freedesktop.DBus", "NameHasOwner");
-  if (call == nullptr) return false;
-  dbus_message_append_args(call, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID);
-  DBusMessage* reply =
-      dbus_connection_send_with_reply_and_block(bus, call, kProbeTimeoutMs, nullptr);
-  dbus_message_unref(call);
-  if (reply == nullptr) return false;
-  dbus_bool_t owned = FALSE;
-  dbus_message_get_args(reply, nullptr, DBUS_TYPE_BOOLEAN, &owned, DBUS_TYPE_INVALID);
-  dbus_message_unref(reply);
-  return owned != FALSE;
-}
-
-// Only the address the session gives: no D-Bus autolaunch.
 void ask_session_bus(SessionClues& clues) {
-  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  if (address == nullptr || address[0] == '\0') return;
-  std::unique_ptr<DBusConnection, BusCloser> bus(dbus_connection_open_private(address, nullptr));
+  dbus::Connection bus = dbus::open_session_bus();
   if (!bus) return;
-  dbus_connection_set_exit_on_disconnect(bus.get(), FALSE);
-  if (!dbus_bus_register(bus.get(), nullptr)) return;
-  clues.mutter_service = name_has_owner(bus.get(), "org.gnome.Mutter.RemoteDesktop");
-  clues.gnome_shell = name_has_owner(bus.get(), "org.gnome.Shell");
+  clues.mutter_service = dbus::bus_has_name(bus.get(), "org.gnome.Mutter.RemoteDesktop");
+  clues.gnome_shell = dbus::bus_has_name(bus.get(), "org.gnome.Shell");
   if (!clues.mutter_service && !clues.gnome_shell) {
-    clues.kwin_service = name_has_owner(bus.get(), "org.kde.KWin");
+    clues.kwin_service = dbus::bus_has_name(bus.get(), "org.kde.KWin");
   }
 }
 

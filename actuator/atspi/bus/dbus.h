@@ -10,22 +10,15 @@
 #include <memory>
 #include <string>
 
+#include "dbus/dbus_handles.h"
+
 namespace tapdeck::atspi {
 
-struct MessageUnref {
-  void operator()(DBusMessage* message) const { dbus_message_unref(message); }
-};
-using Message = std::unique_ptr<DBusMessage, MessageUnref>;
-
-// A connection opened with dbus_connection_open_private: it must be closed
-// before its last reference goes.
-struct PrivateConnectionClose {
-  void operator()(DBusConnection* connection) const {
-    dbus_connection_close(connection);
-    dbus_connection_unref(connection);
-  }
-};
-using PrivateConnection = std::unique_ptr<DBusConnection, PrivateConnectionClose>;
+// The owners of libdbus references are the desktop layer's.
+using Message = desktop::dbus::Message;
+// A connection of our own (dbus_connection_open_private): closed before its
+// last reference goes.
+using PrivateConnection = desktop::dbus::Connection;
 
 double monotonic_ms();
 
