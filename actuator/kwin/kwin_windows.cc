@@ -70,7 +70,7 @@ void on_window_with_uuid(void* data, org_kde_plasma_window_management* manager, 
   entry->window.uuid = uuid ? uuid : "";
   entry->window.client.window = id;
   entry->window.client.window_relative = true;
-  entry->proxy = org_kde_plasma_window_management_get_window_by_uuid(manager, uuid);
+  entry->proxy = org_kde_plasma_window_management_get_window(manager, id);
   org_kde_plasma_window_add_listener(entry->proxy, &kWindowListener, entry.get());
   state->entries.push_back(std::move(entry));
 }

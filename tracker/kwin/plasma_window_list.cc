@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "kwin/plasma_windows.h"
-#include "kwin/wayland_events.h"
 #include "plasma-window-management-client-protocol.h"
+#include "wayland/wayland_roundtrip.h"
 
 namespace {
 
@@ -75,8 +75,7 @@ bool print_window(wl_display* display, Listing& listing, std::uint32_t id) {
   listing.title.clear();
   org_kde_plasma_window* window = org_kde_plasma_window_management_get_window(listing.manager, id);
   org_kde_plasma_window_add_listener(window, &kWindowListener, &listing);
-  bool answered =
-      paneprobe::wayland_roundtrip_within(display, paneprobe::kCompositorAnswerMilliseconds);
+  bool answered = desktop::roundtrip_within(display, paneprobe::kCompositorAnswerMilliseconds);
   org_kde_plasma_window_destroy(window);
   if (answered) std::printf("%u %s\n", id, listing.title.c_str());
   return answered;
@@ -90,12 +89,11 @@ int main() {
   Listing listing;
   wl_registry* registry = wl_display_get_registry(display);
   wl_registry_add_listener(registry, &kRegistryListener, &listing);
-  bool ok =
-      paneprobe::wayland_roundtrip_within(display, paneprobe::kCompositorAnswerMilliseconds) &&
-      listing.manager != nullptr;
+  bool ok = desktop::roundtrip_within(display, paneprobe::kCompositorAnswerMilliseconds) &&
+            listing.manager != nullptr;
   if (ok) {
     org_kde_plasma_window_management_add_listener(listing.manager, &kManagerListener, &listing);
-    ok = paneprobe::wayland_roundtrip_within(display, paneprobe::kCompositorAnswerMilliseconds);
+    ok = desktop::roundtrip_within(display, paneprobe::kCompositorAnswerMilliseconds);
   }
   for (std::size_t i = 0; ok && i < listing.ids.size(); ++i)
     ok = print_window(display, listing, listing.ids[i]);

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "kwin/wayland_events.h"
 #include "plasma-window-management-client-protocol.h"
+#include "wayland/wayland_roundtrip.h"
 
 namespace paneprobe {
 namespace {
@@ -111,7 +111,7 @@ bool PlasmaWindows::connect() {
   if (display_ == nullptr) return false;
   registry_ = wl_display_get_registry(display_);
   wl_registry_add_listener(registry_, &kRegistryListener, this);
-  if (!wayland_roundtrip_within(display_, kCompositorAnswerMilliseconds) || manager_ == nullptr) {
+  if (!desktop::roundtrip_within(display_, kCompositorAnswerMilliseconds) || manager_ == nullptr) {
     disconnect();
     return false;
   }
@@ -119,8 +119,8 @@ bool PlasmaWindows::connect() {
   // KWin announces every existing window and desktop on binding: take those
   // announcements now, before a followed id could mistake one for a new
   // window; one more round trip brings the desktops' states.
-  if (!wayland_roundtrip_within(display_, kCompositorAnswerMilliseconds) ||
-      !wayland_roundtrip_within(display_, kCompositorAnswerMilliseconds)) {
+  if (!desktop::roundtrip_within(display_, kCompositorAnswerMilliseconds) ||
+      !desktop::roundtrip_within(display_, kCompositorAnswerMilliseconds)) {
     disconnect();
     return false;
   }
@@ -173,12 +173,12 @@ bool PlasmaWindows::bind_window(std::uint32_t id) {
   followed_id_ = id;
   window_ = org_kde_plasma_window_management_get_window(manager_, id);
   org_kde_plasma_window_add_listener(window_, &kWindowListener, this);
-  return wayland_roundtrip_within(display_, kCompositorAnswerMilliseconds);
+  return desktop::roundtrip_within(display_, kCompositorAnswerMilliseconds);
 }
 
 std::optional<WindowDescription> PlasmaWindows::describe(std::uint32_t id) {
   if (display_ == nullptr) return std::nullopt;
-  bool alive = followed_id_ == id ? dispatch_wayland_arrivals(display_, 0) : bind_window(id);
+  bool alive = followed_id_ == id ? desktop::dispatch_arrivals(display_, 0) : bind_window(id);
   // A window that appeared under the id after it was bound is a new window object.
   if (alive && announced_again_) alive = bind_window(id);
   if (!alive) {

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <memory>
 
-#include "kwin/wayland_events.h"
 #include "session/tracker_session.h"
+#include "wayland/wayland_roundtrip.h"
 
 namespace paneprobe {
 namespace {
@@ -33,7 +33,7 @@ bool offers_plasma_windows() {
   bool offered = false;
   wl_registry* registry = wl_display_get_registry(display.get());
   wl_registry_add_listener(registry, &kRegistryListener, &offered);
-  wayland_roundtrip_within(display.get(), kProbeMilliseconds);
+  desktop::roundtrip_within(display.get(), kProbeMilliseconds);
   wl_registry_destroy(registry);
   return offered;
 }
