@@ -1,13 +1,17 @@
+#include <memory>
+
 #include "atspi/atspi_accessibility.h"
 #include "atspi/atspi_x11.h"
+#include "atspi/source_windows.h"
 #include "dispatch.h"
 #include "gnome_shell/gnome_shell_windows.h"
 #include "kwin/kwin_actuator_events.h"
-#include "kwin/kwin_windows.h"
+#include "kwin/x11_client_window_source.h"
 #include "linux/linux_platform.h"
 #include "mutter/mutter_actuator_events.h"
 #include "session/desktop_session.h"
 #include "sway/sway_windows.h"
+#include "windows/kwin/kwin_window_source.h"
 #include "wlroots/wlroots_actuator_events.h"
 #include "xtest/xtest_actuator_events.h"
 #include "xwayland/xwayland_guarded_events.h"
@@ -38,6 +42,16 @@ tapdeck::ActuatorEvents& events_for(tapdeck::DesktopSession session,
   }
 }
 
+// KWin's windows, Xwayland's described by X11; null when KWin does not
+// offer its window management to tapdeck.
+std::unique_ptr<tapdeck::atspi::DesktopWindows> open_kwin_windows() {
+  auto kwin = std::make_unique<desktop::KwinWindowSource>(
+      std::make_unique<tapdeck::X11ClientWindowSource>(tapdeck::atspi::X11Windows::open()));
+  if (!kwin->connect()) return nullptr;
+  return std::make_unique<tapdeck::atspi::SourceWindows>(std::move(kwin),
+                                                         tapdeck::atspi::X11Windows::open());
+}
+
 // sway, KWin and GNOME Shell (through our extension) tell where their
 // windows are; elsewhere X11 (Xwayland on Wayland) does.
 tapdeck::AtspiAccessibility::WindowsOpener windows_for(tapdeck::DesktopSession session) {
@@ -46,7 +60,7 @@ tapdeck::AtspiAccessibility::WindowsOpener windows_for(tapdeck::DesktopSession s
     case tapdeck::DesktopSession::sway:
       return [] { return Windows(tapdeck::SwayWindows::open()); };
     case tapdeck::DesktopSession::kde:
-      return [] { return Windows(tapdeck::KwinWindows::open(tapdeck::atspi::X11Windows::open())); };
+      return open_kwin_windows;
     case tapdeck::DesktopSession::gnome:
       // Without our extension, Xwayland still shows its own windows.
       return [] {

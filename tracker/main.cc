@@ -1,9 +1,13 @@
+#include <memory>
+
 #include "gnome_shell/gnome_shell_tracker_platform.h"
-#include "kwin/kwin_tracker_platform.h"
+#include "linux/desktop_tracker_platform.h"
 #include "paneprobe.h"
 #include "session/tracker_session.h"
 #include "sway/sway_tracker_platform.h"
+#include "windows/kwin/kwin_window_source.h"
 #include "x11/linux_tracker_platform.h"
+#include "x11/x11_tracker_window_source.h"
 
 int main(int argc, char* argv[]) {
   // On any other Wayland session, X11 (Xwayland) still shows its own windows.
@@ -13,7 +17,8 @@ int main(int argc, char* argv[]) {
       return paneprobe::run_paneprobe(argc, argv, platform);
     }
     case paneprobe::TrackerSession::kde: {
-      paneprobe::KwinTrackerPlatform platform;
+      paneprobe::DesktopTrackerPlatform platform(std::make_unique<desktop::KwinWindowSource>(
+          std::make_unique<paneprobe::X11TrackerWindowSource>()));
       return paneprobe::run_paneprobe(argc, argv, platform);
     }
     case paneprobe::TrackerSession::gnome: {
