@@ -8,9 +8,9 @@ desktop::WindowFacts x11_client_facts(const atspi::ClientWindow& client) {
   facts.x11_id = client.window;
   facts.pid = client.pid;
   facts.title = client.title;
-  facts.content = desktop::ScreenRect{client.root_x, client.root_y,
-                                      static_cast<std::int32_t>(client.width),
-                                      static_cast<std::int32_t>(client.height)};
+  facts.content =
+      desktop::ScreenRect{client.root_x, client.root_y, static_cast<std::int32_t>(client.width),
+                          static_cast<std::int32_t>(client.height)};
   facts.content_relative = client.window_relative;
   return facts;
 }

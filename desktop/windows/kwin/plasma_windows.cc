@@ -134,8 +134,9 @@ bool PlasmaWindows::connect() {
   org_kde_plasma_window_management_add_listener(manager_, &kManagerListener, this);
   // KWin announces every existing window and desktop on binding: take those
   // announcements now, before a followed id could mistake one for a new
-  // window; one more round trip brings the desktops' states.
-  if (!roundtrip() || !roundtrip()) {
+  // window. The desktops' states come with the next round trip, the one
+  // that binding a window takes.
+  if (!roundtrip()) {
     disconnect();
     return false;
   }
