@@ -7,7 +7,7 @@ namespace desktop {
 std::optional<WindowFacts> KwinWindowSource::window(std::uint32_t id) {
   // One connection attempt per poll, as on X11.
   if (connect()) {
-    std::optional<PlasmaWindowFacts> followed = plasma_.follow(id);
+    const PlasmaWindowFacts* followed = plasma_.follow(id);
     std::optional<WindowFacts> native =
         followed ? describe_plasma_window(*followed, plasma_.current_desktops()) : std::nullopt;
     if (native) return native;

@@ -210,8 +210,8 @@ void PlasmaWindows::bind_window(std::uint32_t id) {
   org_kde_plasma_window_add_listener(window->proxy, &kWindowListener, window.get());
 }
 
-std::optional<PlasmaWindowFacts> PlasmaWindows::follow(std::uint32_t id) {
-  if (display_ == nullptr) return std::nullopt;
+const PlasmaWindowFacts* PlasmaWindows::follow(std::uint32_t id) {
+  if (display_ == nullptr) return nullptr;
   just_connected_ = false;
   auto bound = windows_.find(id);
   bool alive = true;
@@ -228,9 +228,9 @@ std::optional<PlasmaWindowFacts> PlasmaWindows::follow(std::uint32_t id) {
   }
   if (!alive) {
     disconnect();
-    return std::nullopt;
+    return nullptr;
   }
-  return windows_[id]->facts;
+  return &windows_[id]->facts;
 }
 
 // Binds what was announced since the last time, and windows that were

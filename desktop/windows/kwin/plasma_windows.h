@@ -48,9 +48,10 @@ class PlasmaWindows {
   bool connected() const { return display_ != nullptr; }
   void disconnect();
 
-  // The window with this internal id, after the events that have arrived.
-  // nullopt when the connection broke (connected() is then false).
-  std::optional<PlasmaWindowFacts> follow(std::uint32_t id);
+  // The window with this internal id, after the events that have arrived;
+  // valid until the next call. Null when the connection broke (connected()
+  // is then false).
+  const PlasmaWindowFacts* follow(std::uint32_t id);
   // Every window KWin announced, as it is now, in the order of their ids;
   // nullopt when KWin does not answer (the connection is then dropped).
   std::optional<std::vector<PlasmaWindowFacts>> list();
