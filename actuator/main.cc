@@ -1,15 +1,18 @@
+#include <memory>
+
 #include "atspi/atspi_accessibility.h"
 #include "atspi/atspi_x11.h"
 #include "atspi/source_windows.h"
 #include "dispatch.h"
 #include "input/device_actuator_events.h"
 #include "kwin/fake_input_device.h"
-#include "kwin/kwin_windows.h"
 #include "linux/linux_platform.h"
 #include "mutter/mutter_input.h"
 #include "session/desktop_session.h"
 #include "windows/gnome_shell/gnome_shell_window_source.h"
+#include "windows/kwin/kwin_window_source.h"
 #include "windows/sway/sway_window_source.h"
+#include "windows/x11/x11_window_source.h"
 #include "wlroots/virtual_devices.h"
 #include "xtest/xtest_device.h"
 #include "xwayland/xwayland_guarded_events.h"
@@ -49,6 +52,16 @@ tapdeck::ActuatorEvents& events_for(desktop::Session session,
   }
 }
 
+// KWin's windows, Xwayland's described by X11; null when KWin does not
+// offer its window management to tapdeck.
+std::unique_ptr<tapdeck::atspi::DesktopWindows> open_kwin_windows() {
+  auto kwin =
+      std::make_unique<desktop::KwinWindowSource>(std::make_unique<desktop::X11WindowSource>());
+  if (!kwin->connect()) return nullptr;
+  return std::make_unique<tapdeck::atspi::SourceWindows>(std::move(kwin),
+                                                         tapdeck::atspi::X11Windows::open());
+}
+
 // sway, KWin and GNOME Shell (through our extension) tell where their
 // windows are; elsewhere X11 (Xwayland on Wayland) does.
 tapdeck::AtspiAccessibility::WindowsOpener windows_for(desktop::Session session) {
@@ -61,7 +74,7 @@ tapdeck::AtspiAccessibility::WindowsOpener windows_for(desktop::Session session)
         return std::make_unique<tapdeck::atspi::SourceWindows>(std::move(sway));
       };
     case desktop::Session::kde:
-      return [] { return Windows(tapdeck::KwinWindows::open(tapdeck::atspi::X11Windows::open())); };
+      return open_kwin_windows;
     case desktop::Session::gnome:
       // Without our extension, Xwayland still shows its own windows.
       return []() -> Windows {

@@ -1,10 +1,10 @@
 #include <memory>
 
-#include "kwin/kwin_tracker_platform.h"
 #include "linux/desktop_tracker_platform.h"
 #include "paneprobe.h"
 #include "session/tracker_backend.h"
 #include "windows/gnome_shell/gnome_shell_window_source.h"
+#include "windows/kwin/kwin_window_source.h"
 #include "windows/sway/sway_window_source.h"
 #include "windows/x11/x11_window_source.h"
 
@@ -15,7 +15,8 @@ int main(int argc, char* argv[]) {
       return paneprobe::run_paneprobe(argc, argv, platform);
     }
     case paneprobe::TrackerBackend::kwin: {
-      paneprobe::KwinTrackerPlatform platform;
+      paneprobe::DesktopTrackerPlatform platform(std::make_unique<desktop::KwinWindowSource>(
+          std::make_unique<desktop::X11WindowSource>()));
       return paneprobe::run_paneprobe(argc, argv, platform);
     }
     case paneprobe::TrackerBackend::gnome_shell: {

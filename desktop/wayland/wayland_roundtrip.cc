@@ -19,8 +19,8 @@ double now_ms() {
   return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-// Reads what arrived within `wait_ms` and dispatches it. False when the
-// connection broke.
+}  // namespace
+
 bool dispatch_arrivals(wl_display* display, int wait_ms) {
   while (wl_display_prepare_read(display) != 0) {
     if (wl_display_dispatch_pending(display) < 0) return false;
@@ -32,13 +32,11 @@ bool dispatch_arrivals(wl_display* display, int wait_ms) {
   pollfd fd{wl_display_get_fd(display), POLLIN, 0};
   if (poll(&fd, 1, wait_ms) <= 0) {
     wl_display_cancel_read(display);
-    return true;
+    return wl_display_get_error(display) == 0;
   }
   if (wl_display_read_events(display) < 0) return false;
   return wl_display_dispatch_pending(display) >= 0;
 }
-
-}  // namespace
 
 bool roundtrip_within(wl_display* display, int timeout_ms) {
   bool done = false;

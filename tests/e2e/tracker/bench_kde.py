@@ -81,7 +81,7 @@ def plasma_id(desk, lister, title):
 def main(argv):
     build = os.path.abspath(argv[0])
     paneprobe = os.path.join(build, "tracker", "paneprobe")
-    lister = os.path.join(build, "tracker", "kwin", "plasma_window_list")
+    lister = os.path.join(build, "desktop", "windows", "kwin", "plasma_window_list")
     seconds = float(argv[1]) if len(argv) > 1 else 20
     with KdeDesktop(tools=[paneprobe, lister], accessibility=False) as desk:
         app = spawn_gtk_window(desk, "bench", "wayland")

@@ -1,4 +1,4 @@
-#include "kwin/plasma_desktops.h"
+#include "windows/kwin/plasma_desktops.h"
 
 #include <wayland-client.h>
 
@@ -6,7 +6,7 @@
 
 #include "plasma-virtual-desktop-client-protocol.h"
 
-namespace paneprobe {
+namespace desktop {
 namespace {
 
 using Desktop = PlasmaDesktops::Desktop;
@@ -89,4 +89,4 @@ std::vector<std::string> PlasmaDesktops::current() const {
   return ids;
 }
 
-}  // namespace paneprobe
+}  // namespace desktop

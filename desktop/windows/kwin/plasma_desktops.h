@@ -5,6 +5,7 @@
 // binding and when it is created, and tells each desktop object when it is
 // activated and deactivated.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,7 +14,7 @@ struct wl_registry;
 struct org_kde_plasma_virtual_desktop_management;
 struct org_kde_plasma_virtual_desktop;
 
-namespace paneprobe {
+namespace desktop {
 
 class PlasmaDesktops {
  public:
@@ -43,4 +44,4 @@ class PlasmaDesktops {
   std::vector<std::unique_ptr<Desktop>> desktops_;
 };
 
-}  // namespace paneprobe
+}  // namespace desktop

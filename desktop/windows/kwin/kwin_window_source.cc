@@ -1,0 +1,71 @@
+#include "windows/kwin/kwin_window_source.h"
+
+#include "windows/kwin/kwin_scene.h"
+
+namespace desktop {
+
+std::optional<WindowFacts> KwinWindowSource::window(std::uint32_t id) {
+  // One connection attempt per poll, as on X11.
+  if (connect()) {
+    const PlasmaWindowFacts* followed = plasma_.follow(id);
+    std::optional<WindowFacts> native =
+        followed ? describe_plasma_window(*followed, plasma_.current_desktops()) : std::nullopt;
+    if (native) return native;
+  }
+  return xwayland_ ? xwayland_->window(id) : std::nullopt;
+}
+
+std::vector<WindowFacts> KwinWindowSource::scene() {
+  if (!connect()) return {};
+  std::optional<std::vector<PlasmaWindowFacts>> listed = plasma_.list();
+  if (!listed) return {};
+  return kwin_scene(*listed, plasma_.stacking(), plasma_.current_desktops());
+}
+
+std::vector<WindowFacts> KwinWindowSource::windows() {
+  std::vector<WindowFacts> found = scene();
+  for (WindowFacts& facts : found) facts = described(std::move(facts));
+  return found;
+}
+
+// The choices are made on KWin's frames; only the chosen window is
+// described by X11.
+std::optional<WindowFacts> KwinWindowSource::window_at(std::int32_t x, std::int32_t y) {
+  for (WindowFacts& facts : scene()) {
+    if (facts.shown.value_or(true) && facts.content.contains(x, y)) {
+      return described(std::move(facts));
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<WindowFacts> KwinWindowSource::focused_window() {
+  for (WindowFacts& facts : scene()) {
+    if (facts.focused) return described(std::move(facts));
+  }
+  return std::nullopt;
+}
+
+std::vector<WindowFacts> KwinWindowSource::windows_of(std::uint32_t pid) {
+  if (!x11_windows_of(pid).empty()) return x11_windows_of(pid);
+  std::vector<WindowFacts> found;
+  for (WindowFacts& facts : scene()) {
+    if (facts.pid == pid) found.push_back(std::move(facts));
+  }
+  return found;
+}
+
+WindowFacts KwinWindowSource::described(WindowFacts native) {
+  const std::vector<WindowFacts>& x11 = x11_windows_of(native.pid);
+  return described_by_x11(std::move(native), x11);
+}
+
+const std::vector<WindowFacts>& KwinWindowSource::x11_windows_of(std::uint32_t pid) {
+  auto known = x11_windows_.find(pid);
+  if (known != x11_windows_.end()) return known->second;
+  std::vector<WindowFacts> windows;
+  if (xwayland_ && pid != 0) windows = xwayland_->windows_of(pid);
+  return x11_windows_[pid] = std::move(windows);
+}
+
+}  // namespace desktop
