@@ -8,7 +8,7 @@
 #include <map>
 #include <memory>
 
-#include "atspi/desktop_windows.h"
+#include "atspi/windows/desktop_windows.h"
 #include "windows/window_source.h"
 
 namespace tapdeck::atspi {

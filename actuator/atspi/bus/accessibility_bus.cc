@@ -58,13 +58,13 @@ std::optional<std::string> address_from_session_bus(DBusConnection* session, int
   return read_string_reply(reply.get());
 }
 
-PrivateConnection open_bus_at(DesktopWindows* x11, DBusConnection* session, int timeout_ms) {
+PrivateConnection open_bus_at(DesktopWindows* windows, DBusConnection* session, int timeout_ms) {
   if (const char* address = std::getenv("AT_SPI_BUS_ADDRESS"); address != nullptr && *address) {
     if (PrivateConnection bus = open_connection(address, true, timeout_ms)) return bus;
   }
-  if (x11 != nullptr) {
+  if (windows != nullptr) {
     // A launcher that died leaves its property behind: try the session bus next.
-    if (std::optional<std::string> address = x11->root_text_property("AT_SPI_BUS")) {
+    if (std::optional<std::string> address = windows->root_text_property("AT_SPI_BUS")) {
       if (PrivateConnection bus = open_connection(address->c_str(), true, timeout_ms)) return bus;
     }
   }
@@ -87,11 +87,11 @@ PrivateConnection open_connection(const char* address, bool message_bus, int tim
   return connection;
 }
 
-AccessibilityBus open_accessibility_bus(DesktopWindows* x11, int timeout_ms) {
+AccessibilityBus open_accessibility_bus(DesktopWindows* windows, int timeout_ms) {
   PrivateConnection session = open_session_bus(timeout_ms);
   AccessibilityBus bus;
   bus.switched_on = session && switch_accessibility_on(session.get(), timeout_ms);
-  bus.connection = open_bus_at(x11, session.get(), timeout_ms);
+  bus.connection = open_bus_at(windows, session.get(), timeout_ms);
   return bus;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "atspi/bus/dbus.h"
-#include "atspi/desktop_windows.h"
+#include "atspi/windows/desktop_windows.h"
 
 namespace tapdeck::atspi {
 
@@ -19,7 +19,7 @@ struct AccessibilityBus {
 // be null), or the org.a11y.Bus service of the session bus. No connection
 // when none of them answers within `timeout_ms` each. Never starts a bus of
 // its own (no D-Bus autolaunch) and never blocks longer than that.
-AccessibilityBus open_accessibility_bus(DesktopWindows* x11, int timeout_ms);
+AccessibilityBus open_accessibility_bus(DesktopWindows* windows, int timeout_ms);
 
 // Opens a private connection to `address` and, for a message bus, says
 // Hello. Null on failure.

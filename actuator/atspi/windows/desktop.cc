@@ -44,19 +44,19 @@ Message new_pid_request(const std::string& name) {
 
 }  // namespace
 
-std::unique_ptr<AtspiDesktop> AtspiDesktop::connect(std::unique_ptr<DesktopWindows> x11,
+std::unique_ptr<AtspiDesktop> AtspiDesktop::connect(std::unique_ptr<DesktopWindows> windows,
                                                     int timeout_ms) {
-  AccessibilityBus bus = open_accessibility_bus(x11.get(), timeout_ms);
+  AccessibilityBus bus = open_accessibility_bus(windows.get(), timeout_ms);
   if (!bus.connection) return nullptr;
   std::unique_ptr<AtspiDesktop> desktop(
-      new AtspiDesktop(std::move(x11), std::move(bus.connection), timeout_ms));
+      new AtspiDesktop(std::move(windows), std::move(bus.connection), timeout_ms));
   if (bus.switched_on) desktop->publish_deadline_ms_ = monotonic_ms() + kPublishWaitMs;
   return desktop;
 }
 
-AtspiDesktop::AtspiDesktop(std::unique_ptr<DesktopWindows> x11, PrivateConnection bus,
+AtspiDesktop::AtspiDesktop(std::unique_ptr<DesktopWindows> windows, PrivateConnection bus,
                            int timeout_ms)
-    : x11_(std::move(x11)), bus_(std::move(bus)), timeout_ms_(timeout_ms) {}
+    : windows_(std::move(windows)), bus_(std::move(bus)), timeout_ms_(timeout_ms) {}
 
 void AtspiDesktop::set_timeout_ms(int timeout_ms) {
   timeout_ms_ = timeout_ms;
@@ -149,9 +149,9 @@ std::optional<WindowMapping> AtspiDesktop::window_mapping(AtspiApp& app,
                                                           const std::string& window_path) {
   const auto key = std::make_pair(&app, window_path);
   if (auto known = mappings_.find(key); known != mappings_.end()) return known->second;
-  if (!x11_) return std::nullopt;
+  if (!windows_) return std::nullopt;
   NodeData& window = app.node(window_path);
-  const std::vector<ClientWindow> clients = x11_->clients_of(app.pid());
+  const std::vector<ClientWindow> clients = windows_->clients_of(app.pid());
   const std::optional<std::string> title = read_name(app, window);
   const std::optional<Extents> extents = read_extents(app, window);
   const ClientWindow* titled = clients.size() == 1 ? &clients.front() : nullptr;
@@ -182,7 +182,7 @@ WindowMapping AtspiDesktop::mapping_for_client(AtspiApp& app, NodeData& window,
   const std::optional<Extents> frame = read_extents(app, window);
   WindowMapping mapping;
   if (frame) {
-    std::optional<FrameExtents> published = x11_->gtk_frame_extents(client.window);
+    std::optional<FrameExtents> published = windows_->gtk_frame_extents(client.window);
     if (!published && app.extents_window_relative() && draws_own_shadow(*frame, client)) {
       published = own_shadow_margins(app, window, *frame, client);
     }

@@ -14,8 +14,8 @@
 
 #include "atspi/bus/dbus.h"
 #include "atspi/bus/input_effects.h"
-#include "atspi/desktop_windows.h"
 #include "atspi/tree/app.h"
+#include "atspi/windows/desktop_windows.h"
 #include "atspi/windows/window_mapping.h"
 
 namespace tapdeck::atspi {
@@ -87,7 +87,7 @@ class AtspiDesktop {
   NodeData* focused_candidate(AtspiApp& app, NodeData& window);
   NodeData* focused_by_walk(AtspiApp& app, NodeData& window);
 
-  std::unique_ptr<DesktopWindows> x11_;  // X11, or the compositor on Wayland
+  std::unique_ptr<DesktopWindows> windows_;  // X11, or the compositor on Wayland
   PrivateConnection bus_;
   int timeout_ms_;
   std::map<std::string, std::unique_ptr<AtspiApp>> apps_;

@@ -33,7 +33,7 @@ constexpr double kInputEffectsWaitMs = 300;
 // back for one that may still be joining (Qt joins when it starts).
 void AtspiDesktop::watch_input_effects() {
   input_watch_.reset();
-  const std::optional<ClientWindow> client = x11_ ? x11_->active_client() : std::nullopt;
+  const std::optional<ClientWindow> client = windows_ ? windows_->active_client() : std::nullopt;
   if (!client || client->pid == 0) return;
   AtspiApp* app = known_app_for_pid(client->pid);
   if (app == nullptr || !app->acts_on_keys_later()) return;
@@ -47,8 +47,8 @@ void AtspiDesktop::wait_for_input_effects() {
 }
 
 NodeRef AtspiDesktop::focused_application() {
-  if (!x11_) return {};
-  const std::optional<ClientWindow> client = x11_->active_client();
+  if (!windows_) return {};
+  const std::optional<ClientWindow> client = windows_->active_client();
   if (!client) return {};
   AtspiApp* app = app_for_client(*client);
   if (app == nullptr) return {};
@@ -65,7 +65,7 @@ NodeRef AtspiDesktop::focused_window(AtspiApp& app) {
     }
   }
   // No window says it is active (some toolkits never do): the X window decides.
-  const std::optional<ClientWindow> client = x11_ ? x11_->active_client() : std::nullopt;
+  const std::optional<ClientWindow> client = windows_ ? windows_->active_client() : std::nullopt;
   if (!client || client->pid != app.pid()) return {};
   return NodeRef{&app, frame_for_client(app, *client)};
 }

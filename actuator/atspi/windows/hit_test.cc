@@ -152,8 +152,8 @@ NodeData* AtspiDesktop::descend(AtspiApp& app, NodeData& frame, std::int32_t x, 
 NodeRef AtspiDesktop::element_at(double x, double y) {
   const std::optional<std::int32_t> px = pixel_of(x);
   const std::optional<std::int32_t> py = pixel_of(y);
-  if (!x11_ || !px || !py) return {};
-  const std::optional<ClientWindow> client = x11_->client_at(*px, *py);
+  if (!windows_ || !px || !py) return {};
+  const std::optional<ClientWindow> client = windows_->client_at(*px, *py);
   if (!client) return {};
   AtspiApp* app = app_for_client(*client);
   if (app == nullptr) return {};

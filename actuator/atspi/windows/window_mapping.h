@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "atspi/bus/protocol.h"
-#include "atspi/desktop_windows.h"
+#include "atspi/windows/desktop_windows.h"
 
 namespace tapdeck::atspi {
 
