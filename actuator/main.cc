@@ -15,13 +15,25 @@
 #include "windows/x11/x11_window_source.h"
 #include "wlroots/virtual_devices.h"
 #include "xtest/xtest_device.h"
-#include "xwayland/xwayland_guarded_events.h"
+#include "xwayland/xwayland_guarded_device.h"
 
 namespace {
+
+// XTest on a Wayland desktop that tapdeck cannot drive natively reaches
+// only Xwayland windows, and only where they take the events; everywhere
+// else the command fails honestly.
+std::unique_ptr<tapdeck::InputDevice> open_xwayland_xtest() {
+  std::unique_ptr<tapdeck::InputDevice> xtest = tapdeck::XTestDevice::open();
+  if (!xtest) return nullptr;
+  return std::make_unique<tapdeck::XwaylandGuardedDevice>(std::move(xtest),
+                                                          tapdeck::read_xwayland_scene);
+}
 
 // The input device for the session. None of them connects before its first event.
 tapdeck::DeviceActuatorEvents::DeviceOpener device_for(desktop::Session session) {
   switch (session) {
+    case desktop::Session::x11:
+      return tapdeck::XTestDevice::open;
     case desktop::Session::sway:
     case desktop::Session::wlroots:
       return tapdeck::VirtualDevices::open;
@@ -30,25 +42,7 @@ tapdeck::DeviceActuatorEvents::DeviceOpener device_for(desktop::Session session)
     case desktop::Session::kde:
       return tapdeck::open_kwin_fake_input;
     default:
-      return tapdeck::XTestDevice::open;
-  }
-}
-
-// The events for the session: XTest on a Wayland desktop that tapdeck cannot
-// drive natively reaches only Xwayland windows, and only where they take
-// the events; everywhere else the command fails honestly.
-tapdeck::ActuatorEvents& events_for(desktop::Session session,
-                                    tapdeck::DeviceActuatorEvents& device_events,
-                                    tapdeck::XwaylandGuardedEvents& xwayland) {
-  switch (session) {
-    case desktop::Session::x11:
-    case desktop::Session::sway:
-    case desktop::Session::wlroots:
-    case desktop::Session::gnome:
-    case desktop::Session::kde:
-      return device_events;
-    default:
-      return xwayland;
+      return open_xwayland_xtest;
   }
 }
 
@@ -92,9 +86,7 @@ tapdeck::AtspiAccessibility::WindowsOpener windows_for(desktop::Session session)
 int main(int argc, char** argv) {
   const desktop::Session session = desktop::detect_session();
   tapdeck::AtspiAccessibility accessibility(windows_for(session));
-  tapdeck::DeviceActuatorEvents device_events(device_for(session));
-  tapdeck::XwaylandGuardedEvents xwayland(device_events, tapdeck::read_xwayland_scene);
-  tapdeck::LinuxActuatorPlatform platform(events_for(session, device_events, xwayland),
-                                          accessibility);
+  tapdeck::DeviceActuatorEvents events(device_for(session));
+  tapdeck::LinuxActuatorPlatform platform(events, accessibility);
   return tapdeck::run_tapdeck(argc, argv, platform);
 }
