@@ -131,9 +131,7 @@ std::unique_ptr<FakeInputDevice> FakeInputDevice::open(FakeInputOpen* outcome) {
 }
 
 FakeInputDevice::FakeInputDevice(wl_display* display, std::unique_ptr<Globals> globals)
-    : display_(display),
-      globals_(std::move(globals)),
-      record_(HeldCodesRecord::for_session()) {}
+    : display_(display), globals_(std::move(globals)), record_(HeldCodesRecord::for_session()) {}
 
 // KWin does not release what a fake input client held when the client dies
 // (a run killed mid-shortcut): the run after it does, before its own events.

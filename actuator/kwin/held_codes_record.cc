@@ -71,8 +71,8 @@ HeldCodesRecord::~HeldCodesRecord() {
 std::unique_ptr<HeldCodesRecord> HeldCodesRecord::for_session() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   const char* display = std::getenv("WAYLAND_DISPLAY");
-  return std::make_unique<HeldCodesRecord>(
-      runtime != nullptr ? runtime : "", display != nullptr && *display ? display : "wayland-0");
+  return std::make_unique<HeldCodesRecord>(runtime != nullptr ? runtime : "",
+                                           display != nullptr && *display ? display : "wayland-0");
 }
 
 std::vector<HeldCode> HeldCodesRecord::take_leftovers() {

@@ -93,8 +93,8 @@ DbusRemoteDesktop::~DbusRemoteDesktop() {
 }
 
 std::optional<std::vector<LogicalMonitor>> DbusRemoteDesktop::read_monitors() {
-  Message get_state(dbus_message_new_method_call(
-      kDisplayConfig, "/org/gnome/Mutter/DisplayConfig", kDisplayConfig, "GetCurrentState"));
+  Message get_state(dbus_message_new_method_call(kDisplayConfig, "/org/gnome/Mutter/DisplayConfig",
+                                                 kDisplayConfig, "GetCurrentState"));
   Message reply = call(get_state.get());
   return parse_current_state(reply.get());
 }
@@ -115,8 +115,7 @@ std::optional<std::vector<std::string>> DbusRemoteDesktop::start_session(
     streams.push_back(*stream);
   }
   Message start = session_call("Start");
-  if (streams.size() != connectors.size() ||
-      !call(start.get())) {
+  if (streams.size() != connectors.size() || !call(start.get())) {
     stop_session();
     return std::nullopt;
   }

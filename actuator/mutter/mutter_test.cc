@@ -209,9 +209,8 @@ TEST_F(MutterInputTest, NoPressOrWheelGoesOnceMutterStopsAnswering) {
 
 TEST_F(MutterInputTest, TheSessionStaysAMomentAfterAWheelTurn) {
   make_input()->turn_wheel(2);
-  EXPECT_EQ(log.calls,
-            (std::vector<std::string>{"monitors", "start", "probe", "wheel -2", "pause 50000",
-                                      "stop"}));
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"monitors", "start", "probe", "wheel -2",
+                                                 "pause 50000", "stop"}));
 }
 
 // The first key of a session follows a silent one and a pause, so that the
@@ -287,11 +286,10 @@ TEST_F(MutterEventsTest, PasteIsControlVAndLeavesNothingHeld) {
   events->set_event_flags(down, events->paste_flags());
   EXPECT_TRUE(post(down));
   EXPECT_TRUE(post(events->create_keyboard_event(0x09, false)));
-  EXPECT_EQ(log.calls,
-            (std::vector<std::string>{"monitors", "start", "press keycode 0", "release keycode 0",
-                                      "probe", keysym("press", kControlL), "probe",
-                                      keysym("press", kKeysymV), keysym("release", kKeysymV),
-                                      keysym("release", kControlL)}));
+  EXPECT_EQ(log.calls, (std::vector<std::string>{
+                           "monitors", "start", "press keycode 0", "release keycode 0", "probe",
+                           keysym("press", kControlL), "probe", keysym("press", kKeysymV),
+                           keysym("release", kKeysymV), keysym("release", kControlL)}));
 }
 
 TEST_F(MutterEventsTest, F13GoesByKeyCodeAndAButtonEventMovesFirst) {

@@ -6,22 +6,63 @@ server does (test_lost_server.py). On GNOME a failed run leaves nothing
 queued that mutter would still deliver once it goes on. KWin keeps a dead
 fake input client's keys down: the next run lets go of them."""
 
-import os
-import signal
 import subprocess
+import threading
 import time
 import unittest
 
 from gnome_desktop import GnomeDesktop
 from kde_desktop import KdeDesktop, kwin_available
 from sway_desktop import SwayDesktop
-from tapdeck_run import TAPDECK, AppOnDesktop, result_line, run_tapdeck
+from tapdeck_run import TAPDECK, AppOnDesktop, run_tapdeck
 
 # tapdeck waits 1 s for a Wayland compositor's answer; the rest is slack
 # for a busy machine.
 WAYLAND_LIMIT_S = 4.0
 # mutter gets one deadline for all of a run's calls.
 MUTTER_LIMIT_S = 9.0
+
+
+class MutterCallWatch:
+    """dbus-monitor on the desktop's session bus: the input calls of the
+    remote desktop sessions, each with the time the bus passed it on and
+    whether mutter answered it."""
+
+    def __init__(self, desk):
+        self.proc = desk.spawn(
+            ["dbus-monitor", "--session", "--profile",
+             "type='method_call',interface='org.gnome.Mutter.RemoteDesktop.Session'",
+             "type='method_return'"],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, bufsize=1)
+        self.calls = []  # (member, time.time() of the bus, (sender, serial))
+        self.answers = set()  # the (caller, serial) of each call answered
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for line in self.proc.stdout:
+            fields = line.rstrip("\n").split("\t")
+            if fields[0] == "mc":
+                self.calls.append((fields[-1], float(fields[1]), (fields[3], fields[2])))
+            elif fields[0] == "mr" and len(fields) > 5:
+                self.answers.add((fields[4], fields[5]))
+
+    def mark(self):
+        return len(self.calls)
+
+    def wait_for_answer(self, member, since, timeout=20):
+        """Returns once mutter has answered a `member` call made after mark `since`."""
+        deadline = time.monotonic() + timeout
+        while not any(m == member and call in self.answers for m, _, call in self.calls[since:]):
+            if time.monotonic() > deadline:
+                raise AssertionError(f"no answer to {member} within {timeout}s")
+            time.sleep(0.001)
+
+    def called_before(self, member, when, since):
+        return any(m == member and at < when for m, at, _ in self.calls[since:])
+
+    def close(self):
+        self.proc.kill()
+        self.proc.wait()
 
 
 class StalledCompositorContract(AppOnDesktop):
@@ -113,36 +154,34 @@ class GnomeStalledTest(StalledCompositorContract, unittest.TestCase):
     DESKTOP = GnomeDesktop
     LIMIT_S = MUTTER_LIMIT_S
 
-    def test_a_run_that_fails_delivers_nothing_later(self):
-        """mutter is stopped at points spread over a key stroke's run; every
-        run either reports the key that the app saw or fails, and what a
-        failed run sent is never delivered once mutter goes on."""
-        self.app.focus("entry", "")
-        started = time.monotonic()
-        self.assertEqual(run_tapdeck(self.desk, "key", "B", timeout=20).returncode, 0)
-        duration = time.monotonic() - started
-        failed = 0
-        for step in range(8):
-            since = self.app.mark()
-            proc = self.start_tapdeck("key", "B")
-            time.sleep(duration * step / 8)
+    def test_a_click_that_fails_delivers_nothing_later(self):
+        """mutter stops as soon as it has taken tapdeck's pointer motion,
+        before the button goes down: the click fails within the bound, and once
+        mutter goes on nothing of it arrives (a run that reports a failure
+        must not click after all)."""
+        x, y = self.centre("area")
+        watch = MutterCallWatch(self.desk)
+        self.addCleanup(watch.close)
+        time.sleep(0.5)  # the monitor is in place
+        for attempt in range(4):
+            time.sleep(0.6)  # out of the double-click time of the last try
+            since, calls = self.app.mark(), watch.mark()
+            proc = self.start_tapdeck("click", x + attempt, y)
+            watch.wait_for_answer("NotifyPointerMotionAbsolute", since=calls)
             with self.desk.frozen():
-                stopped = time.monotonic()
-                out, _ = proc.communicate(timeout=self.LIMIT_S + 10)
+                stopped, stopped_at = time.monotonic(), time.time()
+                out, _ = proc.communicate(timeout=self.LIMIT_S + 20)
                 elapsed = time.monotonic() - stopped
-                time.sleep(0.3)  # what mutter sent before it stopped
-                resumed = self.app.mark()
             time.sleep(1.5)  # mutter works through what was queued
-            with self.subTest(step=step):
-                self.assertLess(elapsed, self.LIMIT_S)
-                if proc.returncode == 0:
-                    self.assertTrue(out)
-                    self.app.wait_for("key", since=since, key="b")
-                else:
-                    failed += 1
-                    self.assertEqual((proc.returncode, out), (1, ""))
-                    self.assertEqual(self.app.seen("key", since=resumed), [])
-        self.assertGreater(failed, 0)
+            # tapdeck pauses 30 ms between the motion and the button; a
+            # busy machine may stop mutter only after the button went.
+            if watch.called_before("NotifyPointerButton", stopped_at, since=calls):
+                continue
+            self.assertEqual((proc.returncode, out), (1, ""))
+            self.assertEqual(self.app.seen("press", since=since), [])
+            self.assertLess(elapsed, self.LIMIT_S)
+            return
+        self.fail("mutter never stopped before the button went down")
 
 
 if __name__ == "__main__":
