@@ -6,8 +6,9 @@
 // finds them in its own keymap; points are pixels of the desktop's global
 // space. Every verb answers whether what it sent was delivered: the server
 // or compositor confirmed that it took it (a round trip, mutter's answer);
-// false once it is gone, refused it, or did not answer in time. What is held down is remembered
-// above the devices, once (HeldInput), which also releases it.
+// false once it is gone, refused it, or did not answer in time. What is
+// held down is remembered above the devices, once (HeldInput), which also
+// releases it.
 
 #include <cstdint>
 #include <vector>
