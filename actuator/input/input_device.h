@@ -4,10 +4,11 @@
 // every backend (XTest, the wlroots virtual devices, KWin's fake input, a
 // mutter remote desktop session). Keys are named by keysym and each device
 // finds them in its own keymap; points are pixels of the desktop's global
-// space. Every verb answers whether what it sent was delivered as far as
-// the device can tell: false once the server or compositor is gone or
-// refused it. What is held down is remembered above the devices, once
-// (HeldInput), which also releases it.
+// space. Every verb answers whether what it sent was delivered: the server
+// or compositor confirmed that it took it (a round trip, mutter's answer);
+// false once it is gone, refused it, or did not answer in time. What is
+// held down is remembered above the devices, once (HeldInput), which also
+// releases it.
 
 #include <cstdint>
 #include <vector>

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "fake-input-client-protocol.h"
+#include "kwin/held_codes_record.h"
 #include "kwin/kwin_keymap.h"
 #include "wayland/wayland_roundtrip.h"
 
@@ -124,11 +125,22 @@ std::unique_ptr<FakeInputDevice> FakeInputDevice::open(FakeInputOpen* outcome) {
     return nullptr;
   }
   *outcome = FakeInputOpen::opened;
-  return std::unique_ptr<FakeInputDevice>(new FakeInputDevice(display, std::move(globals)));
+  std::unique_ptr<FakeInputDevice> device(new FakeInputDevice(display, std::move(globals)));
+  device->release_leftovers();
+  return device;
 }
 
 FakeInputDevice::FakeInputDevice(wl_display* display, std::unique_ptr<Globals> globals)
-    : display_(display), globals_(std::move(globals)) {}
+    : display_(display), globals_(std::move(globals)), record_(HeldCodesRecord::for_session()) {}
+
+// KWin does not release what a fake input client held when the client dies
+// (a run killed mid-shortcut): the run after it does, before its own events.
+void FakeInputDevice::release_leftovers() {
+  const std::vector<HeldCode> leftovers = record_->take_leftovers();
+  if (leftovers.empty()) return;
+  for (const HeldCode& held : leftovers) send(held, false);
+  if (!deliver()) record_->add(leftovers);  // still down: the next run tries again
+}
 
 const KwinKeymap* FakeInputDevice::keymap() {
   if (!keymap_tried_) {
@@ -142,15 +154,49 @@ const KwinKeymap* FakeInputDevice::keymap() {
 FakeInputDevice::~FakeInputDevice() {
   // The last events must reach the compositor, and the windows handle the
   // wheel, before the device goes away with the connection.
-  desktop::roundtrip_within(display_, kRoundtripTimeoutMs);
-  if (wheel_turned_) usleep(kWheelSettleUs);
+  if (!lost_) desktop::roundtrip_within(display_, kRoundtripTimeoutMs);
+  if (wheel_turned_ && !lost_) usleep(kWheelSettleUs);
   destroy_globals(*globals_);
   wl_display_disconnect(display_);
 }
 
-bool FakeInputDevice::flush() {
-  wl_display_flush(display_);
-  return wl_display_get_error(display_) == 0;
+// A compositor that takes the events without answering (stopped, stuck)
+// must not earn a result line: the events count once a round trip after
+// them comes back. One that misses the bound counts as lost for the rest of
+// the run: what follows (the releases) is still sent, without waiting, and
+// stays in the record for the next run.
+bool FakeInputDevice::deliver() {
+  if (lost_) {
+    wl_display_flush(display_);
+    return false;
+  }
+  lost_ = !desktop::roundtrip_within(display_, kRoundtripTimeoutMs);
+  return !lost_;
+}
+
+void FakeInputDevice::send(const HeldCode& held, bool pressed) {
+  if (held.button) {
+    org_kde_kwin_fake_input_button(
+        globals_->fake_input, held.code,
+        pressed ? WL_POINTER_BUTTON_STATE_PRESSED : WL_POINTER_BUTTON_STATE_RELEASED);
+  } else {
+    org_kde_kwin_fake_input_keyboard_key(
+        globals_->fake_input, held.code,
+        pressed ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
+  }
+}
+
+bool FakeInputDevice::press(const std::vector<HeldCode>& codes) {
+  record_->add(codes);
+  for (const HeldCode& held : codes) send(held, true);
+  return deliver();
+}
+
+bool FakeInputDevice::release(const std::vector<HeldCode>& codes) {
+  for (const HeldCode& held : codes) send(held, false);
+  if (!deliver()) return false;
+  record_->remove(codes);
+  return true;
 }
 
 bool FakeInputDevice::can_type(Keysym keysym) {
@@ -161,17 +207,15 @@ bool FakeInputDevice::can_type(Keysym keysym) {
 bool FakeInputDevice::move_pointer(int x, int y) {
   org_kde_kwin_fake_input_pointer_motion_absolute(globals_->fake_input, wl_fixed_from_int(x),
                                                   wl_fixed_from_int(y));
-  return flush();
+  return deliver();
 }
 
 bool FakeInputDevice::button_down(PointerButton) {
-  org_kde_kwin_fake_input_button(globals_->fake_input, BTN_LEFT, WL_POINTER_BUTTON_STATE_PRESSED);
-  return flush();
+  return press({{.code = BTN_LEFT, .button = true}});
 }
 
 bool FakeInputDevice::button_up(PointerButton) {
-  org_kde_kwin_fake_input_button(globals_->fake_input, BTN_LEFT, WL_POINTER_BUTTON_STATE_RELEASED);
-  return flush();
+  return release({{.code = BTN_LEFT, .button = true}});
 }
 
 bool FakeInputDevice::turn_wheel(int clicks) {
@@ -181,32 +225,28 @@ bool FakeInputDevice::turn_wheel(int clicks) {
                                  wl_fixed_from_double(step));
   }
   wheel_turned_ = true;
-  return flush();
-}
-
-void FakeInputDevice::send_key(std::uint32_t key, bool pressed) {
-  org_kde_kwin_fake_input_keyboard_key(
-      globals_->fake_input, key,
-      pressed ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
+  return deliver();
 }
 
 // A key event exists only once the keymap has been read (can_type).
 bool FakeInputDevice::keys_down(const std::vector<Keysym>& modifiers, Keysym key) {
   const std::optional<std::uint32_t> code = keymap_ ? keymap_->evdev_code_for(key) : std::nullopt;
   if (!code) return false;
+  std::vector<HeldCode> codes;
   for (Keysym modifier : modifiers) {
-    if (auto modifier_code = keymap_->evdev_code_for(modifier)) send_key(*modifier_code, true);
+    if (auto modifier_code = keymap_->evdev_code_for(modifier)) codes.push_back({*modifier_code});
   }
-  send_key(*code, true);
-  return flush();
+  codes.push_back({*code});
+  return press(codes);
 }
 
 bool FakeInputDevice::keys_up(const std::vector<Keysym>& keys) {
   if (!keymap_) return false;
+  std::vector<HeldCode> codes;
   for (Keysym key : keys) {
-    if (auto code = keymap_->evdev_code_for(key)) send_key(*code, false);
+    if (auto code = keymap_->evdev_code_for(key)) codes.push_back({*code});
   }
-  return flush();
+  return release(codes);
 }
 
 std::unique_ptr<InputDevice> open_kwin_fake_input() {

@@ -5,7 +5,9 @@
 // devices. KWin offers the interface only to programs that an installed
 // .desktop file names (X-KDE-Wayland-Interfaces): to any other it is
 // missing from the registry, which open() reports as refused. Keys are
-// found in the session's own keymap (kwin_keymap.h).
+// found in the session's own keymap (kwin_keymap.h). What a run holds is
+// kept in a record (held_codes_record.h) that the next run reads: KWin
+// keeps a dead client's keys down.
 
 #include <cstdint>
 #include <memory>
@@ -23,6 +25,8 @@ struct org_kde_kwin_fake_input;
 namespace tapdeck {
 
 class KwinKeymap;
+class HeldCodesRecord;
+struct HeldCode;
 
 enum class FakeInputOpen { opened, no_compositor, refused };
 
@@ -64,16 +68,22 @@ class FakeInputDevice : public InputDevice {
 
  private:
   FakeInputDevice(wl_display* display, std::unique_ptr<Globals> globals);
-  void send_key(std::uint32_t key, bool pressed);
-  // Sends what is queued; false once the compositor connection has failed:
-  // what was sent may not have arrived.
-  bool flush();
+  void release_leftovers();
+  void send(const HeldCode& held, bool pressed);
+  // Recorded before they are sent; struck off once their release arrived.
+  bool press(const std::vector<HeldCode>& codes);
+  bool release(const std::vector<HeldCode>& codes);
+  // Sends what is queued and waits, within a bound, until the compositor has
+  // handled it; false when it has not (broken connection, no answer).
+  bool deliver();
 
   wl_display* display_;
   std::unique_ptr<Globals> globals_;
   bool keymap_tried_ = false;
   std::unique_ptr<KwinKeymap> keymap_;
   bool wheel_turned_ = false;
+  bool lost_ = false;
+  std::unique_ptr<HeldCodesRecord> record_;
 };
 
 // Fake input for tapdeck's commands: when KWin refuses it, one line on

@@ -6,8 +6,8 @@
 namespace tapdeck::mutter {
 namespace {
 
-using desktop::dbus::call_with_timeout;
 using desktop::dbus::Connection;
+using desktop::dbus::Error;
 using desktop::dbus::Message;
 
 constexpr const char* kRemoteDesktop = "org.gnome.Mutter.RemoteDesktop";
@@ -17,10 +17,10 @@ constexpr const char* kScreenCastSession = "org.gnome.Mutter.ScreenCast.Session"
 constexpr const char* kDisplayConfig = "org.gnome.Mutter.DisplayConfig";
 // mutter answers on its main thread, within milliseconds when idle but
 // after the frame it is drawing when busy (hundreds of milliseconds under
-// software rendering on a loaded machine); five seconds mean it is stuck.
-constexpr int kCallTimeoutMs = 5000;
-// Starting a session also starts its PipeWire streams.
-constexpr int kStartTimeoutMs = 10000;
+// software rendering on a loaded machine), and starting a session also
+// starts its PipeWire streams: a run whose calls are not all answered
+// within six seconds has a stuck mutter.
+constexpr std::chrono::milliseconds kRunDeadline{6000};
 
 // The object path (or string) that a reply carries first.
 std::optional<std::string> first_path(DBusMessage* reply, int type = DBUS_TYPE_OBJECT_PATH) {
@@ -69,16 +69,38 @@ std::unique_ptr<DbusRemoteDesktop> DbusRemoteDesktop::connect() {
   return std::unique_ptr<DbusRemoteDesktop>(new DbusRemoteDesktop(std::move(connection)));
 }
 
-DbusRemoteDesktop::DbusRemoteDesktop(Connection connection) : connection_(std::move(connection)) {}
+DbusRemoteDesktop::DbusRemoteDesktop(Connection connection)
+    : connection_(std::move(connection)),
+      deadline_(std::chrono::steady_clock::now() + kRunDeadline) {}
+
+// A call that misses the deadline is still queued in mutter, which handles
+// it once it goes on: nothing may follow it but the session's Stop.
+Message DbusRemoteDesktop::call(DBusMessage* message) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline_ - std::chrono::steady_clock::now());
+  if (lost_ || message == nullptr || left.count() <= 0) {
+    lost_ = lost_ || message != nullptr;
+    return nullptr;
+  }
+  Error error;
+  Message reply(dbus_connection_send_with_reply_and_block(
+      connection_.get(), message, static_cast<int>(left.count()), error.get()));
+  if (!reply && (dbus_error_has_name(error.get(), DBUS_ERROR_NO_REPLY) ||
+                 dbus_error_has_name(error.get(), DBUS_ERROR_TIMEOUT) ||
+                 dbus_error_has_name(error.get(), DBUS_ERROR_DISCONNECTED))) {
+    lost_ = true;
+  }
+  return reply;
+}
 
 DbusRemoteDesktop::~DbusRemoteDesktop() {
   stop_session();
 }
 
 std::optional<std::vector<LogicalMonitor>> DbusRemoteDesktop::read_monitors() {
-  Message call(dbus_message_new_method_call(kDisplayConfig, "/org/gnome/Mutter/DisplayConfig",
-                                            kDisplayConfig, "GetCurrentState"));
-  Message reply = call_with_timeout(connection_.get(), call.get(), kCallTimeoutMs);
+  Message get_state(dbus_message_new_method_call(kDisplayConfig, "/org/gnome/Mutter/DisplayConfig",
+                                                 kDisplayConfig, "GetCurrentState"));
+  Message reply = call(get_state.get());
   return parse_current_state(reply.get());
 }
 
@@ -86,7 +108,7 @@ std::optional<std::vector<std::string>> DbusRemoteDesktop::start_session(
     const std::vector<std::string>& connectors) {
   Message create(dbus_message_new_method_call(kRemoteDesktop, "/org/gnome/Mutter/RemoteDesktop",
                                               kRemoteDesktop, "CreateSession"));
-  Message created = call_with_timeout(connection_.get(), create.get(), kCallTimeoutMs);
+  Message created = call(create.get());
   std::optional<std::string> session = first_path(created.get());
   if (!session) return std::nullopt;
   session_path_ = *session;
@@ -98,8 +120,7 @@ std::optional<std::vector<std::string>> DbusRemoteDesktop::start_session(
     streams.push_back(*stream);
   }
   Message start = session_call("Start");
-  if (streams.size() != connectors.size() ||
-      !call_with_timeout(connection_.get(), start.get(), kStartTimeoutMs)) {
+  if (streams.size() != connectors.size() || !call(start.get())) {
     stop_session();
     return std::nullopt;
   }
@@ -108,19 +129,12 @@ std::optional<std::vector<std::string>> DbusRemoteDesktop::start_session(
 
 // The ScreenCast session that belongs to the remote desktop session.
 std::optional<std::string> DbusRemoteDesktop::screen_cast_session() {
-  Message get(dbus_message_new_method_call(kRemoteDesktop, session_path_.c_str(),
-                                           "org.freedesktop.DBus.Properties", "Get"));
-  const char* interface = kRemoteDesktopSession;
-  const char* property = "SessionId";
-  dbus_message_append_args(get.get(), DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &property,
-                           DBUS_TYPE_INVALID);
-  Message got = call_with_timeout(connection_.get(), get.get(), kCallTimeoutMs);
-  std::optional<std::string> id = variant_string(got.get());
+  std::optional<std::string> id = variant_string(read_session_id().get());
   if (!id) return std::nullopt;
   Message create(dbus_message_new_method_call(kScreenCast, "/org/gnome/Mutter/ScreenCast",
                                               kScreenCast, "CreateSession"));
   append_options(create.get(), "remote-desktop-session-id", id->c_str());
-  Message created = call_with_timeout(connection_.get(), create.get(), kCallTimeoutMs);
+  Message created = call(create.get());
   return first_path(created.get());
 }
 
@@ -131,7 +145,7 @@ std::optional<std::string> DbusRemoteDesktop::record_monitor(const std::string& 
   const char* name = connector.c_str();
   dbus_message_append_args(record.get(), DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID);
   append_options(record.get(), nullptr, nullptr);
-  Message recorded = call_with_timeout(connection_.get(), record.get(), kCallTimeoutMs);
+  Message recorded = call(record.get());
   return first_path(recorded.get());
 }
 
@@ -140,9 +154,25 @@ Message DbusRemoteDesktop::session_call(const char* method) {
                                               kRemoteDesktopSession, method));
 }
 
-bool DbusRemoteDesktop::send(Message call) {
-  if (session_path_.empty() || !call) return false;
-  return call_with_timeout(connection_.get(), call.get(), kCallTimeoutMs) != nullptr;
+bool DbusRemoteDesktop::send(Message message) {
+  if (session_path_.empty() || !message) return false;
+  return call(message.get()) != nullptr;
+}
+
+// Reading a property of the session goes through mutter's main thread, as
+// the events do.
+bool DbusRemoteDesktop::answering() {
+  return !session_path_.empty() && read_session_id() != nullptr;
+}
+
+Message DbusRemoteDesktop::read_session_id() {
+  Message get(dbus_message_new_method_call(kRemoteDesktop, session_path_.c_str(),
+                                           "org.freedesktop.DBus.Properties", "Get"));
+  const char* interface = kRemoteDesktopSession;
+  const char* property = "SessionId";
+  dbus_message_append_args(get.get(), DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &property,
+                           DBUS_TYPE_INVALID);
+  return call(get.get());
 }
 
 bool DbusRemoteDesktop::move_pointer(const std::string& stream, double x, double y) {
@@ -190,11 +220,19 @@ bool DbusRemoteDesktop::turn_wheel(std::int32_t steps) {
   return send(std::move(call));
 }
 
-// Stopping the remote desktop session stops its ScreenCast session too.
+// Stopping the remote desktop session stops its ScreenCast session too,
+// and mutter lets go of what the session held. A lost mutter gets the Stop
+// behind what it has not handled yet, unanswered.
 void DbusRemoteDesktop::stop_session() {
   if (session_path_.empty()) return;
-  Message call = session_call("Stop");
-  call_with_timeout(connection_.get(), call.get(), kCallTimeoutMs);
+  Message stop = session_call("Stop");
+  if (lost_ || std::chrono::steady_clock::now() >= deadline_) {
+    dbus_message_set_no_reply(stop.get(), TRUE);
+    dbus_connection_send(connection_.get(), stop.get(), nullptr);
+    dbus_connection_flush(connection_.get());
+  } else {
+    call(stop.get());
+  }
   session_path_.clear();
 }
 

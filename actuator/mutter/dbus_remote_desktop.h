@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 
 #include "dbus/dbus_handles.h"
@@ -9,7 +10,11 @@ namespace tapdeck::mutter {
 
 // RemoteDesktopLink over a private session bus connection (libdbus). Every
 // call waits for mutter's answer, so an error is seen where it happens and
-// the events reach mutter in order.
+// the events reach mutter in order. All the calls of a run share one
+// deadline: a mutter that stops answering ends the run within it, whatever
+// the number of calls. The first call that goes unanswered loses the link:
+// nothing more is sent but the session's Stop, which mutter handles after
+// the unanswered call once it goes on.
 class DbusRemoteDesktop : public RemoteDesktopLink {
  public:
   // Null when there is no session bus.
@@ -19,6 +24,7 @@ class DbusRemoteDesktop : public RemoteDesktopLink {
   std::optional<std::vector<LogicalMonitor>> read_monitors() override;
   std::optional<std::vector<std::string>> start_session(
       const std::vector<std::string>& connectors) override;
+  bool answering() override;
   bool move_pointer(const std::string& stream, double x, double y) override;
   bool set_button(std::int32_t evdev_button, bool pressed) override;
   bool set_keysym(std::uint32_t keysym, bool pressed) override;
@@ -31,10 +37,17 @@ class DbusRemoteDesktop : public RemoteDesktopLink {
   std::optional<std::string> screen_cast_session();
   std::optional<std::string> record_monitor(const std::string& cast, const std::string& connector);
   desktop::dbus::Message session_call(const char* method);
+  // The answer to a Properties.Get of the session's SessionId.
+  desktop::dbus::Message read_session_id();
   bool send(desktop::dbus::Message call);
+  // Sends the call and waits for its answer until the deadline; null on an
+  // error answer or none.
+  desktop::dbus::Message call(DBusMessage* message);
 
   desktop::dbus::Connection connection_;
   std::string session_path_;  // the remote desktop session while it is open
+  std::chrono::steady_clock::time_point deadline_;
+  bool lost_ = false;
 };
 
 }  // namespace tapdeck::mutter

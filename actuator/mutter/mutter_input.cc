@@ -78,7 +78,7 @@ bool MutterInput::move_pointer(int x, int y) {
 }
 
 bool MutterInput::button_down(PointerButton) {
-  return ready() && link_->set_button(BTN_LEFT, true);
+  return ready() && link_->answering() && link_->set_button(BTN_LEFT, true);
 }
 
 bool MutterInput::button_up(PointerButton) {
@@ -104,9 +104,9 @@ bool MutterInput::send_key(Keysym keysym, bool pressed) {
 bool MutterInput::keys_down(const std::vector<Keysym>& modifiers, Keysym key) {
   if (!ready() || !introduce_keyboard()) return false;
   for (Keysym modifier : modifiers) {
-    if (!send_key(modifier, true)) return false;
+    if (!link_->answering() || !send_key(modifier, true)) return false;
   }
-  return send_key(key, true);
+  return link_->answering() && send_key(key, true);
 }
 
 bool MutterInput::keys_up(const std::vector<Keysym>& keys) {
@@ -121,7 +121,7 @@ bool MutterInput::turn_wheel(int clicks) {
   if (!ready()) return false;
   if (clicks == 0) return true;
   wheel_turned_ = true;
-  return link_->turn_wheel(-clicks);
+  return link_->answering() && link_->turn_wheel(-clicks);
 }
 
 std::unique_ptr<MutterInput> open_mutter_input(std::unique_ptr<RemoteDesktopLink> link,

@@ -13,6 +13,13 @@
 // leaves the windows when the session stops, and GTK 4, which handles the
 // wheel on its next frame, drops what it has not handled yet: after a
 // scroll the session stays a moment longer.
+//
+// A press or a wheel turn that mutter handles only after tapdeck gave up on
+// it (mutter stopped answering) would still reach the window, and a press
+// is then released by the session's Stop: a click or a key stroke from a
+// run that failed. Each is therefore sent only once mutter has just
+// answered a question that changes nothing: should it stop answering, the
+// call left queued is that question.
 
 #include <cstdint>
 #include <functional>

@@ -42,6 +42,7 @@ struct FakeLink : RemoteDesktopLink {
     for (const std::string& connector : connectors) streams.push_back("stream-" + connector);
     return streams;
   }
+  bool answering() override { return record("probe"); }
   bool move_pointer(const std::string& stream, double x, double y) override {
     return record("move " + stream + " " + std::to_string(int(x)) + "," + std::to_string(int(y)));
   }
@@ -158,7 +159,7 @@ TEST_F(MutterInputTest, OpensOneSessionOnFirstUseAndStopsItAtTheEnd) {
     EXPECT_TRUE(input->button_up(PointerButton::left));
   }
   EXPECT_EQ(log.calls,
-            (std::vector<std::string>{"monitors", "start", "move stream-Meta-0 10,20",
+            (std::vector<std::string>{"monitors", "start", "move stream-Meta-0 10,20", "probe",
                                       "press button 272", "release button 272", "stop"}));
 }
 
@@ -191,10 +192,25 @@ TEST_F(MutterInputTest, ARefusedEventIsReported) {
   EXPECT_FALSE(input->button_up(PointerButton::left));
 }
 
+// A press that mutter handled only after tapdeck gave up on it would reach
+// the window from a run that failed: none is sent unless mutter has just
+// answered.
+TEST_F(MutterInputTest, NoPressOrWheelGoesOnceMutterStopsAnswering) {
+  seat_has_keyboard = true;
+  auto input = make_input();
+  ASSERT_TRUE(input->move_pointer(1, 1));
+  log.calls.clear();
+  log.refuse = "probe";
+  EXPECT_FALSE(input->keys_down({kControlL}, kKeysymA));
+  EXPECT_FALSE(input->button_down(PointerButton::left));
+  EXPECT_FALSE(input->turn_wheel(-1));
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"probe", "probe", "probe"}));
+}
+
 TEST_F(MutterInputTest, TheSessionStaysAMomentAfterAWheelTurn) {
   make_input()->turn_wheel(2);
-  EXPECT_EQ(log.calls,
-            (std::vector<std::string>{"monitors", "start", "wheel -2", "pause 50000", "stop"}));
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"monitors", "start", "probe", "wheel -2",
+                                                 "pause 50000", "stop"}));
 }
 
 // The first key of a session follows a silent one and a pause, so that the
@@ -206,8 +222,8 @@ TEST_F(MutterInputTest, FirstKeyOfTheSessionFollowsASilentKeyAndAPause) {
   input->keys_down({}, 0xffca);
   EXPECT_EQ(log.calls,
             (std::vector<std::string>{"monitors", "start", "press keycode 0", "release keycode 0",
-                                      "pause 50000", keysym("press", kKeysymA),
-                                      keysym("release", kKeysymA), "press keycode 183"}));
+                                      "pause 50000", "probe", keysym("press", kKeysymA),
+                                      keysym("release", kKeysymA), "probe", "press keycode 183"}));
 }
 
 // A seat with a keyboard of its own (a physical one) needs no introduction.
@@ -218,8 +234,9 @@ TEST_F(MutterInputTest, KeysGoAtOnceWhenTheSeatHasAKeyboard) {
     input->keys_down({}, kKeysymA);
     input->keys_up({kKeysymA});
   }
-  EXPECT_EQ(log.calls, (std::vector<std::string>{"monitors", "start", keysym("press", kKeysymA),
-                                                 keysym("release", kKeysymA), "stop"}));
+  EXPECT_EQ(log.calls,
+            (std::vector<std::string>{"monitors", "start", "probe", keysym("press", kKeysymA),
+                                      keysym("release", kKeysymA), "stop"}));
 }
 
 TEST_F(MutterInputTest, PointGoesToTheStreamOfItsMonitor) {
@@ -257,7 +274,7 @@ TEST_F(MutterEventsTest, WheelClicksBecomeStepsOfTheOppositeSign) {
     log.calls.clear();
     EXPECT_TRUE(post(events->create_scroll_event(c.delta))) << c.delta;
     if (c.call != nullptr) {
-      EXPECT_EQ(log.calls, std::vector<std::string>{c.call}) << c.delta;
+      EXPECT_EQ(log.calls, (std::vector<std::string>{"probe", c.call})) << c.delta;
     } else {
       EXPECT_TRUE(log.calls.empty()) << c.delta;
     }
@@ -269,18 +286,19 @@ TEST_F(MutterEventsTest, PasteIsControlVAndLeavesNothingHeld) {
   events->set_event_flags(down, events->paste_flags());
   EXPECT_TRUE(post(down));
   EXPECT_TRUE(post(events->create_keyboard_event(0x09, false)));
-  EXPECT_EQ(log.calls,
-            (std::vector<std::string>{"monitors", "start", "press keycode 0", "release keycode 0",
-                                      keysym("press", kControlL), keysym("press", kKeysymV),
-                                      keysym("release", kKeysymV), keysym("release", kControlL)}));
+  EXPECT_EQ(log.calls, (std::vector<std::string>{
+                           "monitors", "start", "press keycode 0", "release keycode 0", "probe",
+                           keysym("press", kControlL), "probe", keysym("press", kKeysymV),
+                           keysym("release", kKeysymV), keysym("release", kControlL)}));
 }
 
 TEST_F(MutterEventsTest, F13GoesByKeyCodeAndAButtonEventMovesFirst) {
   EXPECT_TRUE(post(events->create_keyboard_event(0x69, true)));  // F13
   EXPECT_TRUE(post(events->create_mouse_event(MouseEventType::left_mouse_down, 99.6, 20.2)));
-  EXPECT_EQ(log.calls, (std::vector<std::string>{"monitors", "start", "press keycode 0",
-                                                 "release keycode 0", "press keycode 183",
-                                                 "move stream-Meta-0 100,20", "press button 272"}));
+  EXPECT_EQ(log.calls,
+            (std::vector<std::string>{"monitors", "start", "press keycode 0", "release keycode 0",
+                                      "probe", "press keycode 183", "move stream-Meta-0 100,20",
+                                      "probe", "press button 272"}));
 }
 
 TEST_F(MutterEventsTest, NoEventWithoutASessionOrForAnUnknownKeyOrPoint) {
@@ -323,9 +341,9 @@ TEST_F(MutterEventsTest, ARefusedPressStillReleasesWhatWentDown) {
   log.refuse.clear();
   events.reset();
   EXPECT_EQ(log.calls, (std::vector<std::string>{
-                           "press keycode 0", "release keycode 0", keysym("press", kControlL),
-                           keysym("press", kKeysymA), keysym("release", kKeysymA),
-                           keysym("release", kControlL), "stop"}));
+                           "press keycode 0", "release keycode 0", "probe",
+                           keysym("press", kControlL), "probe", keysym("press", kKeysymA),
+                           keysym("release", kKeysymA), keysym("release", kControlL), "stop"}));
 }
 
 }  // namespace

@@ -24,6 +24,10 @@ class RemoteDesktopLink {
   // nullopt (and nothing left open) when mutter refused any step.
   virtual std::optional<std::vector<std::string>> start_session(
       const std::vector<std::string>& connectors) = 0;
+  // Whether mutter still answers, by a call that changes nothing: what was
+  // sent before it has been handled. False when it does not answer in
+  // time; the link is then lost and every later call fails unsent.
+  virtual bool answering() = 0;
   // Each false when mutter answered with an error or not at all.
   virtual bool move_pointer(const std::string& stream, double x, double y) = 0;
   virtual bool set_button(std::int32_t evdev_button, bool pressed) = 0;
@@ -31,7 +35,8 @@ class RemoteDesktopLink {
   virtual bool set_keycode(std::uint32_t evdev_code, bool pressed) = 0;
   // Vertical wheel steps; positive scrolls down.
   virtual bool turn_wheel(std::int32_t steps) = 0;
-  // Ends the session started last, if any.
+  // Ends the session started last, if any; without waiting for the answer
+  // once the link is lost.
   virtual void stop_session() = 0;
 };
 

@@ -82,7 +82,7 @@ VirtualDevices::VirtualDevices(wl_display* display, std::unique_ptr<WaylandObjec
 
 // What is held was released above (HeldInput) before the devices go.
 VirtualDevices::~VirtualDevices() {
-  if (wheel_turned_) {
+  if (wheel_turned_ && !lost_) {
     // GTK 4 handles wheel events on its next frame; when the seat loses its
     // only pointer device before that (no physical mouse attached), the
     // pointer leaves the window and the wheel events are dropped.
@@ -94,7 +94,7 @@ VirtualDevices::~VirtualDevices() {
   objects_->pointer = nullptr;
   objects_->keyboard = nullptr;
   // The last events and the destruction must reach the compositor before we go.
-  desktop::roundtrip_within(display_, kRoundtripTimeoutMs);
+  if (!lost_) desktop::roundtrip_within(display_, kRoundtripTimeoutMs);
   objects_.reset();
   wl_display_disconnect(display_);
 }
@@ -138,7 +138,7 @@ void VirtualDevices::introduce_keyboard() {
                               WL_KEYBOARD_KEY_STATE_PRESSED);
   zwp_virtual_keyboard_v1_key(objects_->keyboard, now_ms(), kSilentKey,
                               WL_KEYBOARD_KEY_STATE_RELEASED);
-  desktop::roundtrip_within(display_, kRoundtripTimeoutMs);
+  lost_ = !desktop::roundtrip_within(display_, kRoundtripTimeoutMs);
   // Events sent at once after a new keyboard can still be lost.
   usleep(kNewDeviceSettleUs);
 }
@@ -149,9 +149,17 @@ std::uint32_t VirtualDevices::now_ms() const {
   return static_cast<std::uint32_t>(now.tv_sec * 1000 + now.tv_nsec / 1'000'000);
 }
 
-bool VirtualDevices::flush() {
-  wl_display_flush(display_);
-  return wl_display_get_error(display_) == 0;
+// A compositor that takes the events without answering (stopped, stuck)
+// must not earn a result line: the events count once a round trip after
+// them comes back. One that misses the bound counts as lost for the rest of
+// the run: what follows (the releases) is still sent, without waiting.
+bool VirtualDevices::deliver() {
+  if (lost_) {
+    wl_display_flush(display_);
+    return false;
+  }
+  lost_ = !desktop::roundtrip_within(display_, kRoundtripTimeoutMs);
+  return !lost_;
 }
 
 bool VirtualDevices::can_type(Keysym keysym) {
@@ -167,7 +175,7 @@ bool VirtualDevices::move_pointer(int x, int y) {
       static_cast<std::uint32_t>(inside_y), static_cast<std::uint32_t>(layout_.width),
       static_cast<std::uint32_t>(layout_.height));
   zwlr_virtual_pointer_v1_frame(objects_->pointer);
-  return flush();
+  return deliver();
 }
 
 bool VirtualDevices::send_button(bool pressed) {
@@ -176,7 +184,7 @@ bool VirtualDevices::send_button(bool pressed) {
       objects_->pointer, now_ms(), BTN_LEFT,
       pressed ? WL_POINTER_BUTTON_STATE_PRESSED : WL_POINTER_BUTTON_STATE_RELEASED);
   zwlr_virtual_pointer_v1_frame(objects_->pointer);
-  return flush();
+  return deliver();
 }
 
 bool VirtualDevices::button_down(PointerButton) {
@@ -198,7 +206,7 @@ bool VirtualDevices::turn_wheel(int clicks) {
     zwlr_virtual_pointer_v1_frame(objects_->pointer);
   }
   wheel_turned_ = true;
-  return flush();
+  return deliver();
 }
 
 // The key, then the modifier state it leaves, as a keyboard reports them.
@@ -218,7 +226,7 @@ bool VirtualDevices::keys_down(const std::vector<Keysym>& modifiers, Keysym key)
     if (auto modifier_code = keymap_->evdev_code_for(modifier)) send_key(*modifier_code, true);
   }
   send_key(*code, true);
-  return flush();
+  return deliver();
 }
 
 bool VirtualDevices::keys_up(const std::vector<Keysym>& keys) {
@@ -226,7 +234,7 @@ bool VirtualDevices::keys_up(const std::vector<Keysym>& keys) {
   for (Keysym key : keys) {
     if (auto code = keymap_->evdev_code_for(key)) send_key(*code, false);
   }
-  return flush();
+  return deliver();
 }
 
 }  // namespace tapdeck

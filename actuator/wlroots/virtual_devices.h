@@ -59,9 +59,9 @@ class VirtualDevices : public InputDevice {
   void introduce_keyboard();
   void send_key(std::uint32_t key, bool pressed);
   bool send_button(bool pressed);
-  // Sends what is queued; false once the compositor connection has failed:
-  // what was sent may not have arrived.
-  bool flush();
+  // Sends what is queued and waits, within a bound, until the compositor has
+  // handled it; false when it has not (broken connection, no answer).
+  bool deliver();
   std::uint32_t now_ms() const;
 
   wl_display* display_;
@@ -69,6 +69,7 @@ class VirtualDevices : public InputDevice {
   std::unique_ptr<XkbUsKeymap> keymap_;
   LayoutBox layout_;
   bool wheel_turned_ = false;
+  bool lost_ = false;
 };
 
 // The layout box of outputs given by their positions and logical sizes.

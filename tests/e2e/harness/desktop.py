@@ -18,6 +18,7 @@ Usage from the shell (runs one command inside a fresh desktop):
 """
 
 import argparse
+import contextlib
 import os
 import shutil
 import signal
@@ -149,6 +150,8 @@ class Desktop:
     focus_may_go_unreported = ()
     # X11 windows from a compositor's Xwayland (besides its native ones).
     xwayland = False
+    # The service that takes the input events (see frozen()).
+    compositor = "Xvfb"
 
     def __init__(self, window_manager=True, accessibility=True, audio=False, screen=SCREEN,
                  accessibility_switch=True):
@@ -223,6 +226,21 @@ class Desktop:
         proc = subprocess.Popen(argv, env=env, **kwargs)
         self._procs.append((argv[0], proc))
         return proc
+
+    def service(self, name):
+        """The process of the service started as `name` (e.g. "sway")."""
+        return next(proc for service, proc in self._procs if service == name)
+
+    @contextlib.contextmanager
+    def frozen(self, name=None):
+        """Stops service `name` (by default the compositor) with SIGSTOP for
+        the block, as a desktop that hangs, and lets it go on afterwards."""
+        proc = self.service(name or self.compositor)
+        os.kill(proc.pid, signal.SIGSTOP)
+        try:
+            yield proc
+        finally:
+            os.kill(proc.pid, signal.SIGCONT)
 
     def run(self, argv, timeout=30, **kwargs):
         env = dict(self.env)

@@ -27,6 +27,7 @@ WAYLAND_SOCKET = "wayland-0"
 
 class GnomeDesktop(Desktop):
     name = "gnome"
+    compositor = "mutter"
     reads_held_input = False
     # GNOME's default keymap gives the thirteenth function key the symbol
     # XF86Tools, as it does for a physical F13 key.

@@ -58,6 +58,7 @@ def authorization_entry(tool):
 
 class KdeDesktop(Desktop):
     name = "kde"
+    compositor = "kwin_wayland"
     reads_held_input = False
     # KWin types with the session's layout, whose F13 code is a media key.
     f13_keysym = None

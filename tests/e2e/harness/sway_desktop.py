@@ -38,6 +38,7 @@ def _as_user(argv):
 
 class SwayDesktop(Desktop):
     name = "sway"
+    compositor = "sway"
     reads_held_input = False
     # Known gap: GTK 4 under sway reports META+SHIFT+Z with Shift alone, as on
     # KWin (GTK 3 sees Super, as does GTK 4 on X11 and on mutter).
