@@ -2,67 +2,18 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <xkbcommon/xkbcommon.h>
 
 #include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "input/recording_device.h"
+
 namespace tapdeck {
 namespace {
 
 constexpr std::uint16_t kKeyA = 0x00, kKeyZ = 0x06, kKeyV = 0x09;
-
-// What a device was asked, one line per call; a call that starts with
-// `refuse` fails (after it is recorded: the desktop may have taken it).
-struct DeviceLog {
-  std::vector<std::string> calls;
-  std::string refuse;
-  bool typable = true;
-  bool pointer = true;
-  int opened = 0;
-};
-
-std::string keysym_name(Keysym keysym) {
-  char name[64];
-  xkb_keysym_get_name(keysym, name, sizeof name);
-  return name;
-}
-
-class RecordingDevice : public InputDevice {
- public:
-  explicit RecordingDevice(DeviceLog& log) : log_(log) {}
-  ~RecordingDevice() override { log_.calls.push_back("closed"); }
-
-  bool can_type(Keysym) override { return log_.typable; }
-  bool can_point() override { return log_.pointer; }
-  bool move_pointer(int x, int y) override {
-    return record("move " + std::to_string(x) + "," + std::to_string(y));
-  }
-  bool button_down(PointerButton) override { return record("button down"); }
-  bool button_up(PointerButton) override { return record("button up"); }
-  bool turn_wheel(int clicks) override { return record("wheel " + std::to_string(clicks)); }
-  bool keys_down(const std::vector<Keysym>& modifiers, Keysym key) override {
-    std::string call = "down";
-    for (Keysym modifier : modifiers) call += " " + keysym_name(modifier);
-    return record(call + " " + keysym_name(key));
-  }
-  bool keys_up(const std::vector<Keysym>& keys) override {
-    std::string call = "up";
-    for (Keysym key : keys) call += " " + keysym_name(key);
-    return record(call);
-  }
-
- private:
-  bool record(std::string call) {
-    const bool refused = !log_.refuse.empty() && call.starts_with(log_.refuse);
-    log_.calls.push_back(std::move(call));
-    return !refused;
-  }
-
-  DeviceLog& log_;
-};
 
 bool sigterm_deferred() {
   sigset_t mask;

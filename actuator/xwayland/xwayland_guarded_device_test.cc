@@ -1,7 +1,6 @@
 #include "xwayland/xwayland_guarded_device.h"
 
 #include <gtest/gtest.h>
-#include <xkbcommon/xkbcommon.h>
 
 #include <cmath>
 #include <memory>
@@ -10,6 +9,7 @@
 
 #include "dispatch.h"
 #include "input/device_actuator_events.h"
+#include "input/recording_device.h"
 #include "sim/sim_actuator_platform.h"
 
 namespace tapdeck {
@@ -58,45 +58,15 @@ TEST(XwaylandScene, NothingIsReachableWhileANativeWindowHasTheFocus) {
   EXPECT_TRUE(keyboard_reachable(desktop_scene()));
 }
 
-// What the XTest device beneath the guard was asked, one line per call.
-class RecordingDevice : public InputDevice {
- public:
-  explicit RecordingDevice(std::vector<std::string>& calls) : calls_(calls) {}
-
-  bool can_type(Keysym) override { return true; }
-  bool can_point() override { return true; }
-  bool move_pointer(int x, int y) override {
-    return record("move " + std::to_string(x) + "," + std::to_string(y));
-  }
-  bool button_down(PointerButton) override { return record("button down"); }
-  bool button_up(PointerButton) override { return record("button up"); }
-  bool turn_wheel(int clicks) override { return record("wheel " + std::to_string(clicks)); }
-  bool keys_down(const std::vector<Keysym>& modifiers, Keysym key) override {
-    std::string call = "down";
-    for (Keysym modifier : modifiers) call += " " + name(modifier);
-    return record(call + " " + name(key));
-  }
-  bool keys_up(const std::vector<Keysym>& keys) override {
-    std::string call = "up";
-    for (Keysym key : keys) call += " " + name(key);
-    return record(call);
-  }
-
- private:
-  static std::string name(Keysym keysym) {
-    char text[64];
-    xkb_keysym_get_name(keysym, text, sizeof text);
-    return text;
-  }
-  bool record(std::string call) {
-    calls_.push_back(std::move(call));
-    return true;
-  }
-
-  std::vector<std::string>& calls_;
-};
-
 using Calls = std::vector<std::string>;
+
+// The XTest device's calls, without its closing: the guard's tests look at
+// what reached it while it was open.
+DeviceLog log_left_open() {
+  DeviceLog log;
+  log.note_closing = false;
+  return log;
+}
 
 // The whole tool, as main builds it for such a desktop: the device events
 // over the guard over XTest, one set per run. What a command prints and
@@ -110,7 +80,7 @@ class GuardedPlatform : public SimActuatorPlatform {
     argv.push_back(nullptr);
     scene_reads = 0;
     guarded_events = std::make_unique<DeviceActuatorEvents>([this] {
-      return std::make_unique<XwaylandGuardedDevice>(std::make_unique<RecordingDevice>(xtest),
+      return std::make_unique<XwaylandGuardedDevice>(std::make_unique<RecordingDevice>(xtest_log),
                                                      [this] {
                                                        ++scene_reads;
                                                        return scene;
@@ -124,7 +94,8 @@ class GuardedPlatform : public SimActuatorPlatform {
 
   std::optional<XwaylandScene> scene = desktop_scene();
   int scene_reads = 0;
-  Calls xtest;
+  DeviceLog xtest_log = log_left_open();
+  Calls& xtest = xtest_log.calls;
   std::unique_ptr<DeviceActuatorEvents> guarded_events;
 };
 
@@ -189,10 +160,11 @@ TEST_F(XwaylandGuardedDeviceTest, FailsWithoutAnXServer) {
 class XwaylandGuardedDeviceVerbs : public ::testing::Test {
  protected:
   XwaylandGuardedDevice guard(XwaylandScene scene) {
-    return XwaylandGuardedDevice(std::make_unique<RecordingDevice>(xtest),
+    return XwaylandGuardedDevice(std::make_unique<RecordingDevice>(xtest_log),
                                  [scene] { return std::optional<XwaylandScene>(scene); });
   }
-  Calls xtest;
+  DeviceLog xtest_log = log_left_open();
+  Calls& xtest = xtest_log.calls;
 };
 
 TEST_F(XwaylandGuardedDeviceVerbs, NeverRefusesAReleaseNorAWheelAfterAnAllowedMove) {
@@ -218,7 +190,7 @@ TEST_F(XwaylandGuardedDeviceVerbs, NeverRefusesAReleaseNorAWheelAfterAnAllowedMo
 // went down.
 TEST_F(XwaylandGuardedDeviceVerbs, WhatWasHeldIsReleasedAfterARefusedMove) {
   DeviceActuatorEvents events([this] {
-    return std::make_unique<XwaylandGuardedDevice>(std::make_unique<RecordingDevice>(xtest),
+    return std::make_unique<XwaylandGuardedDevice>(std::make_unique<RecordingDevice>(xtest_log),
                                                    [] { return std::optional(desktop_scene()); });
   });
   auto post = [&events](EventRef event, std::uint64_t flags = 0) {
