@@ -114,6 +114,14 @@ class GnomeShellFollowTest(FollowContract, unittest.TestCase):
         self.move(window, 220, 160)
         lines.wait_for_state(self, found=True, visible=True, x=220, y=160)
 
+        # Installed beside the extension it needs no naming: the harness
+        # installs the extension for the user, in the prefix ~/.local.
+        installed = os.path.join(self.desk.env["HOME"], ".local", "bin", "paneprobe")
+        os.makedirs(os.path.dirname(installed), exist_ok=True)
+        shutil.copy(PANEPROBE, installed)
+        self.follow(window.id, program=installed).wait_for_state(
+            self, found=True, visible=True, x=220, y=160)
+
         # The same program elsewhere is another program.
         copy_dir = tempfile.mkdtemp(prefix="paneprobe-copy-")
         self.addCleanup(shutil.rmtree, copy_dir)
