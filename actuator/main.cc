@@ -1,4 +1,6 @@
+#include <cstdio>
 #include <memory>
+#include <string>
 
 #include "atspi/atspi_accessibility.h"
 #include "atspi/atspi_x11.h"
@@ -56,6 +58,22 @@ std::unique_ptr<tapdeck::atspi::DesktopWindows> open_kwin_windows() {
                                                          tapdeck::atspi::X11Windows::open());
 }
 
+// GNOME Shell's windows through our extension; without it, Xwayland still
+// shows its own. An extension that refuses this program is the one case the
+// user can fix, and not from the command line: said once, then the search
+// goes on without native windows.
+std::unique_ptr<tapdeck::atspi::DesktopWindows> open_gnome_shell_windows() {
+  desktop::ShellAccess access = desktop::ShellAccess::no_extension;
+  std::unique_ptr<desktop::WindowSource> shell = desktop::GnomeShellWindowSource::open(&access);
+  if (access == desktop::ShellAccess::refused) {
+    const std::string message =
+        "tapdeck: " + desktop::shell_refusal_message() + "; native windows are not searched\n";
+    std::fputs(message.c_str(), stderr);
+  }
+  if (!shell) return tapdeck::atspi::X11Windows::open();
+  return std::make_unique<tapdeck::atspi::SourceWindows>(std::move(shell));
+}
+
 // sway, KWin and GNOME Shell (through our extension) tell where their
 // windows are; elsewhere X11 (Xwayland on Wayland) does.
 tapdeck::AtspiAccessibility::WindowsOpener windows_for(desktop::Session session) {
@@ -70,12 +88,7 @@ tapdeck::AtspiAccessibility::WindowsOpener windows_for(desktop::Session session)
     case desktop::Session::kde:
       return open_kwin_windows;
     case desktop::Session::gnome:
-      // Without our extension, Xwayland still shows its own windows.
-      return []() -> Windows {
-        std::unique_ptr<desktop::WindowSource> shell = desktop::GnomeShellWindowSource::open();
-        if (!shell) return Windows(tapdeck::atspi::X11Windows::open());
-        return std::make_unique<tapdeck::atspi::SourceWindows>(std::move(shell));
-      };
+      return open_gnome_shell_windows;
     default:
       return [] { return Windows(tapdeck::atspi::X11Windows::open()); };
   }

@@ -12,14 +12,22 @@
  *   minimized, showing (shown on the active workspace and not minimized),
  *   opacity (0..1), layer (mutter's stack layer: 0 desktop, 1 bottom, 2 normal,
  *   4 top/dock, 7 override-redirect), focused, client type (0 Wayland, 1 X11).
+ *
+ * Only tapdeck and paneprobe are answered, others get AccessDenied (callers.js
+ * says how they are told apart); the replies are kept between calls
+ * (window_replies.js).
  */
 'use strict';
 
-const { Gio, GLib, Meta } = imports.gi;
+const { Gio, GLib } = imports.gi;
+const ExtensionUtils = imports.misc.extensionUtils;
+const Me = ExtensionUtils.getCurrentExtension();
+const { CallerCheck } = Me.imports.callers;
+const { WINDOW, WindowReplies, stackedWindows } = Me.imports.window_replies;
 
 const BUS_NAME = 'org.desktophands.Windows';
 const OBJECT_PATH = '/org/desktophands/Windows';
-const WINDOW = '(tus(iiii)(iiii)bbdubu)';
+const CALLERS_VARIABLE = 'DESKTOP_HANDS_CALLERS';
 
 const INTERFACE = `
 <node>
@@ -42,63 +50,52 @@ const INTERFACE = `
   </interface>
 </node>`;
 
-function rectOf(rect) {
-    return [rect.x, rect.y, rect.width, rect.height];
-}
+// Changes that may change other windows' structs too: a minimized parent
+// hides its dialogs, and a window's layer follows the focus and its parent.
+const WIDE_CHANGES = new Set(['minimized', 'workspace', 'layer', 'focus']);
 
-function opacityOf(window) {
-    const actor = window.get_compositor_private();
-    return actor ? actor.opacity / 255 : 1;
-}
-
-function showingOf(window) {
-    const workspace = global.workspace_manager.get_active_workspace();
-    return !window.minimized && window.showing_on_its_workspace() &&
-        window.located_on_workspace(workspace);
-}
-
-function describe(window) {
-    return [
-        window.get_stable_sequence(), window.get_pid() > 0 ? window.get_pid() : 0,
-        window.get_title() || '',
-        rectOf(window.get_frame_rect()), rectOf(window.get_buffer_rect()),
-        window.minimized, showingOf(window), opacityOf(window), window.get_layer(),
-        window.has_focus(), window.get_client_type(),
-    ];
-}
-
-// Bottom to top, as the compositor stacks them.
-function stackedWindows() {
-    return global.get_window_actors().map(actor => actor.meta_window).filter(w => w);
+// The programs answered (callers.js): tapdeck and paneprobe of the prefix
+// the extension is installed in (<prefix>/share/gnome-shell/extensions/<uuid>
+// beside <prefix>/bin), and the absolute paths in DESKTOP_HANDS_CALLERS,
+// separated by colons (a build tree, the tests').
+function answeredPrograms() {
+    let prefix = Gio.File.new_for_path(Me.path);
+    for (let up = 0; up < 4 && prefix.get_parent(); up++)
+        prefix = prefix.get_parent();
+    const bin = prefix.get_child('bin');
+    const installed = ['tapdeck', 'paneprobe'].map(tool => bin.get_child(tool).get_path());
+    const named = (GLib.getenv(CALLERS_VARIABLE) || '').split(':')
+        .filter(path => GLib.path_is_absolute(path));
+    return installed.concat(named);
 }
 
 class WindowsService {
     constructor() {
         this._dbus = Gio.DBusExportedObject.wrapJSObject(INTERFACE, this);
+        this._replies = new WindowReplies();
         this._handlers = [];
         this._windowHandlers = new Map();
     }
 
-    GetWindows() {
-        return new GLib.Variant(`(a${WINDOW})`, [stackedWindows().reverse().map(describe)]);
+    GetWindowsAsync(params, invocation) {
+        this._callers.handle(invocation, call => call.return_value(this._replies.all()));
     }
 
-    GetWindow(id) {
-        const found = stackedWindows().filter(w => w.get_stable_sequence() === id);
-        return new GLib.Variant(`(a${WINDOW})`, [found.map(describe)]);
+    GetWindowAsync([id], invocation) {
+        this._callers.handle(invocation, call => call.return_value(this._replies.one(id)));
     }
 
-    GetFocusedWindow() {
-        const window = global.display.focus_window;
-        return new GLib.Variant(`(a${WINDOW})`, [window ? [describe(window)] : []]);
+    GetFocusedWindowAsync(params, invocation) {
+        this._callers.handle(invocation, call => call.return_value(this._replies.focused()));
     }
 
     start() {
+        this._callers = new CallerCheck(Gio.DBus.session, answeredPrograms());
         this._dbus.export(Gio.DBus.session, OBJECT_PATH);
         this._nameId = Gio.bus_own_name_on_connection(Gio.DBus.session, BUS_NAME,
             Gio.BusNameOwnerFlags.NONE, null, null);
         this._connect(global.display, 'window-created', (d, w) => this._watch(w, 'created'));
-        this._connect(global.display, 'restacked', () => this._dbus.emit_signal('Restacked', null));
+        this._connect(global.display, 'restacked', () => this._restacked());
         this._connect(global.display, 'notify::focus-window', () => this._focusChanged());
         this._connect(global.workspace_manager, 'active-workspace-changed',
             () => this._emitAll('workspace'));
@@ -115,6 +112,8 @@ class WindowsService {
             Gio.bus_unown_name(this._nameId);
         this._nameId = 0;
         this._dbus.unexport();
+        this._callers.destroy();
+        this._replies.forgetAll();
     }
 
     _connect(object, signal, callback) {
@@ -122,12 +121,21 @@ class WindowsService {
     }
 
     _emit(window, change) {
+        if (WIDE_CHANGES.has(change))
+            this._replies.forgetAll();
+        else
+            this._replies.forget(window);
         this._dbus.emit_signal('WindowChanged',
             new GLib.Variant('(ts)', [window.get_stable_sequence(), change]));
     }
 
     _emitAll(change) {
         stackedWindows().forEach(w => this._emit(w, change));
+    }
+
+    _restacked() {
+        this._replies.forgetAll();
+        this._dbus.emit_signal('Restacked', null);
     }
 
     _focusChanged() {
@@ -178,6 +186,9 @@ class WindowsService {
         }
         for (const signal of ['notify::opacity', 'notify::visible'])
             ids.push([actor, actor.connect(signal, () => this._emit(window, 'shown'))]);
+        // The actor covers the buffer, which may change (client-side shadows)
+        // with the frame unchanged: no news for followers of the frame.
+        ids.push([actor, actor.connect('notify::allocation', () => this._replies.forget(window))]);
         this._emit(window, 'shown');
     }
 

@@ -1,6 +1,9 @@
 #include "windows/gnome_shell/gnome_shell_window_source.h"
 
 #include <poll.h>
+#include <unistd.h>
+
+#include <array>
 
 #include "dbus/session_bus.h"
 #include "windows/gnome_shell/shell_windows.h"
@@ -40,18 +43,55 @@ dbus::Message new_call(const char* method) {
                                                     kShellWindowsInterface, method));
 }
 
+// The cheapest question tells whether the extension answers at all. A shell
+// too busy to answer in time is no refusal: the next question may get through.
+ShellAccess probe_access(DBusConnection* bus) {
+  if (!dbus::bus_has_name(bus, kShellWindowsService)) return ShellAccess::no_extension;
+  dbus::Message call = new_call("GetFocusedWindow");
+  dbus::Error error;
+  if (!call || dbus::call_with_timeout(bus, call.get(), kShellAnswerMilliseconds, &error)) {
+    return ShellAccess::answered;
+  }
+  if (error.has_name(DBUS_ERROR_ACCESS_DENIED)) return ShellAccess::refused;
+  if (error.has_name(DBUS_ERROR_SERVICE_UNKNOWN) || error.has_name(DBUS_ERROR_NAME_HAS_NO_OWNER)) {
+    return ShellAccess::no_extension;
+  }
+  return ShellAccess::answered;
+}
+
+std::string this_program() {
+  std::array<char, 4096> path{};
+  const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size() - 1);
+  return length > 0 ? std::string(path.data(), static_cast<std::size_t>(length)) : "?";
+}
+
 }  // namespace
 
-std::unique_ptr<GnomeShellWindowSource> GnomeShellWindowSource::open() {
+std::string shell_refusal_message() {
+  return "GNOME Shell's desktop-hands extension does not answer this program (" + this_program() +
+         "): it answers only the tapdeck and paneprobe installed with it and the programs "
+         "named in DESKTOP_HANDS_CALLERS in GNOME Shell's environment";
+}
+
+std::unique_ptr<GnomeShellWindowSource> GnomeShellWindowSource::open(ShellAccess* access) {
   auto source = std::make_unique<GnomeShellWindowSource>();
-  if (!source->connect() || !dbus::bus_has_name(source->bus_.get(), kShellWindowsService)) {
-    return nullptr;
-  }
+  const ShellAccess found =
+      source->connect() ? probe_access(source->bus_.get()) : ShellAccess::no_extension;
+  if (access != nullptr) *access = found;
+  if (found != ShellAccess::answered) return nullptr;
   return source;
 }
 
 std::string GnomeShellWindowSource::start_error() {
-  if (dbus::session_bus_has_name(kShellWindowsService)) return {};
+  dbus::Connection bus = dbus::open_session_bus();
+  switch (bus ? probe_access(bus.get()) : ShellAccess::no_extension) {
+    case ShellAccess::answered:
+      return {};
+    case ShellAccess::refused:
+      return shell_refusal_message();
+    case ShellAccess::no_extension:
+      break;
+  }
   return kNoExtensionMessage;
 }
 
@@ -124,10 +164,11 @@ std::optional<WindowFacts> GnomeShellWindowSource::ask_window(std::uint32_t id) 
   dbus::Message reply =
       dbus::call_with_timeout(bus_.get(), call.get(), kShellAnswerMilliseconds, &error);
   if (!reply) {
-    // The extension gone: its return is signalled (NameOwnerChanged). Anything
-    // else (a timeout) is asked again at the next poll.
+    // The extension gone or refusing: its return is signalled
+    // (NameOwnerChanged). Anything else (a timeout) is asked again at the next poll.
     stale_ = !error.has_name(DBUS_ERROR_SERVICE_UNKNOWN) &&
-             !error.has_name(DBUS_ERROR_NAME_HAS_NO_OWNER);
+             !error.has_name(DBUS_ERROR_NAME_HAS_NO_OWNER) &&
+             !error.has_name(DBUS_ERROR_ACCESS_DENIED);
     return std::nullopt;
   }
   const std::optional<std::vector<ShellWindow>> windows = read_shell_windows(reply.get());

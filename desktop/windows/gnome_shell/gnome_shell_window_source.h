@@ -9,6 +9,10 @@
 // bus socket. When the extension goes away the window reads as not found
 // until its name is owned again; a lost bus is opened again at the next
 // question. The other questions ask the shell once each.
+//
+// The extension answers only the tapdeck and paneprobe installed with it and
+// the programs named in DESKTOP_HANDS_CALLERS in the shell's environment
+// (gnome-shell/extension/callers.js); others get AccessDenied.
 
 #include <cstdint>
 #include <memory>
@@ -21,10 +25,17 @@
 
 namespace desktop {
 
+// Whether the extension answers this program.
+enum class ShellAccess { answered, no_extension, refused };
+
+// Why the extension does not answer this program, as one line for a person.
+std::string shell_refusal_message();
+
 class GnomeShellWindowSource : public WindowSource {
  public:
-  // Null when the session bus cannot be reached or the extension is not on it.
-  static std::unique_ptr<GnomeShellWindowSource> open();
+  // Null when the session bus cannot be reached, the extension is not on it
+  // or it refuses this program; *access (when given) tells which.
+  static std::unique_ptr<GnomeShellWindowSource> open(ShellAccess* access = nullptr);
 
   std::vector<WindowFacts> windows() override;
   std::optional<WindowFacts> window(std::uint32_t id) override;

@@ -3,14 +3,18 @@ request finds a button of a native GTK 3 and GTK 4 window by its text, its
 window-relative AT-SPI extents placed by the window's buffer (GTK 3) or
 frame (GTK 4) as the extension reports them, checked against where the
 widget really is; a smart click there reaches it (input through mutter's
-remote desktop session)."""
+remote desktop session). A tapdeck the extension does not answer says so
+and acts without native windows."""
 
 import json
+import os
+import shutil
+import tempfile
 import time
 import unittest
 
 from gnome_shell_desktop import GnomeShellDesktop, gnome_shell_available
-from tapdeck_run import FixtureApp, result_line, run_tapdeck
+from tapdeck_run import TAPDECK, FixtureApp, result_line, run_tapdeck
 
 UNAVAILABLE = gnome_shell_available()
 
@@ -84,6 +88,20 @@ class GnomeShellTests:
         self.assertTrue(ok["x"] <= line["x"] <= ok["x"] + ok["width"])
         self.assertTrue(ok["y"] <= line["y"] <= ok["y"] + ok["height"])
         self.app.wait_for("clicked", since=since, widget="ok")
+
+    def test_a_tapdeck_the_extension_refuses_says_so(self):
+        copy_dir = tempfile.mkdtemp(prefix="tapdeck-copy-")
+        self.addCleanup(shutil.rmtree, copy_dir)
+        copy = shutil.copy(TAPDECK, os.path.join(copy_dir, "tapdeck"))
+        x, y = self.app.centre("entry")
+        result = self.desk.run([copy, "smart-locate", str(x), str(y), "OK"], capture_output=True,
+                               text=True, timeout=30)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout.count("\n"), 1, result.stdout)
+        self.assertEqual(result.stderr.count("\n"), 1, result.stderr)
+        self.assertIn("tapdeck: GNOME Shell's desktop-hands extension does not answer this "
+                      f"program ({copy})", result.stderr)
+        self.assertFalse(json.loads(result.stdout)["matched"])
 
 
 @unittest.skipIf(UNAVAILABLE, UNAVAILABLE)

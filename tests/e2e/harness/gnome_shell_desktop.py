@@ -10,6 +10,13 @@ extension and a small test-only one that closes the overview shown at start.
 PipeWire runs for mutter's screen cast (remote desktop input). Everything is
 torn down by PID, as in desktop.py.
 
+The extension answers only the tapdeck and paneprobe installed with it and
+the programs named in DESKTOP_HANDS_CALLERS in the shell's environment: the
+harness names the binaries under test (TAPDECK, PANEPROBE) and this Python
+interpreter, which its own questions and the fixture apps use; `callers`
+names others. Any other client (gdbus) is refused, as on a user's desktop,
+unless the test turns on the shell's unsafe mode (act("SetUnsafeMode", ...)).
+
     with GnomeShellDesktop() as desk:
         desk.spawn(["gtk3-app"])
         desk.windows()          # the extension's GetWindows, as dicts
@@ -49,6 +56,7 @@ const IFACE = `<node><interface name="org.desktophands.Harness">
   <method name="UnmakeAbove"><arg type="t" direction="in"/></method>
   <method name="Activate"><arg type="t" direction="in"/></method>
   <method name="Close"><arg type="t" direction="in"/></method>
+  <method name="SetUnsafeMode"><arg type="b" direction="in"/></method>
 </interface></node>`;
 function windowOf(id) {
     const found = global.get_window_actors().map(a => a.meta_window)
@@ -66,6 +74,7 @@ const harness = {
     UnmakeAbove(id) { windowOf(id).unmake_above(); },
     Activate(id) { windowOf(id).activate(global.get_current_time()); },
     Close(id) { windowOf(id).delete(global.get_current_time()); },
+    SetUnsafeMode(on) { global.context.unsafe_mode = on; },
 };
 function init() {
     return {
@@ -83,6 +92,7 @@ function init() {
     };
 }
 """
+CALLERS_VARIABLE = "DESKTOP_HANDS_CALLERS"
 FIELDS = ("id", "pid", "title", "frame", "buffer", "minimized", "showing", "opacity", "layer",
           "focused", "client_type")
 
@@ -100,10 +110,13 @@ class GnomeShellDesktop(Desktop):
     reads_held_input = False
     f13_keysym = "Tools"
 
-    def __init__(self, accessibility=True, resolution=RESOLUTION, pipewire=True):
+    def __init__(self, accessibility=True, resolution=RESOLUTION, pipewire=True, callers=()):
         super().__init__(window_manager=True, accessibility=accessibility, audio=False)
         self.resolution = resolution
         self.pipewire = pipewire
+        under_test = [os.environ.get(name) for name in ("TAPDECK", "PANEPROBE")]
+        self.callers = [os.path.realpath(sys.executable),
+                        *[os.path.abspath(p) for p in (*under_test, *callers) if p]]
 
     def start(self):
         self.tmp = tempfile.mkdtemp(prefix="gnome-shell-desktop-")
@@ -160,19 +173,17 @@ class GnomeShellDesktop(Desktop):
                     "enable-animations=false\n")
 
     # -- helpers for tests -----------------------------------------------
-    def call(self, method, *args):
-        """One method of the extension through gdbus; its reply as text."""
-        out = self.run(["gdbus", "call", "--session", "--dest", BUS_NAME, "--object-path",
-                        OBJECT_PATH, "--method", f"{BUS_NAME}.{method}", *args],
-                       capture_output=True, text=True, timeout=10)
-        if out.returncode != 0:
-            raise DesktopError(f"{method} failed: " + out.stderr.strip())
-        return out.stdout
+    def gdbus_call(self, method, *args):
+        """One method of the extension through gdbus, a client it does not
+        answer (outside unsafe mode): the finished process."""
+        return self.run(["gdbus", "call", "--session", "--dest", BUS_NAME, "--object-path",
+                         OBJECT_PATH, "--method", f"{BUS_NAME}.{method}", *args],
+                        capture_output=True, text=True, timeout=10)
 
     def act(self, method, *args):
-        """One of the test-only window actions (HELPER): MoveResize, Minimize,
-        Unminimize, SetOpacity, MakeAbove, UnmakeAbove, Activate, Close; args as gdbus
-        reads them."""
+        """One of the test-only actions (HELPER): MoveResize, Minimize,
+        Unminimize, SetOpacity, MakeAbove, UnmakeAbove, Activate, Close on a
+        window, SetUnsafeMode on the shell; args as gdbus reads them."""
         out = self.run(["gdbus", "call", "--session", "--dest", HELPER_BUS, "--object-path",
                         "/org/desktophands/Harness", "--method", f"{HELPER_BUS}.{method}",
                         *[str(a) for a in args]], capture_output=True, text=True, timeout=10)
@@ -231,7 +242,8 @@ class GnomeShellDesktop(Desktop):
         proc = self.spawn(["gnome-shell", "--headless", "--wayland", "--no-x11",
                            "--virtual-monitor", self.resolution],
                           stdout=log, stderr=subprocess.STDOUT,
-                          env={"XDG_SESSION_TYPE": "wayland", "XDG_CURRENT_DESKTOP": "GNOME"})
+                          env={"XDG_SESSION_TYPE": "wayland", "XDG_CURRENT_DESKTOP": "GNOME",
+                               CALLERS_VARIABLE: ":".join(self.callers)})
         log.close()
 
         def ready():
@@ -250,10 +262,11 @@ class GnomeShellDesktop(Desktop):
         self.env["GDK_BACKEND"] = "wayland"
 
     def _extension_answers(self):
-        out = self.run(["gdbus", "call", "--session", "--dest", BUS_NAME, "--object-path",
-                        OBJECT_PATH, "--method", f"{BUS_NAME}.GetWindows"],
-                       capture_output=True, timeout=10)
-        return out.returncode == 0
+        try:
+            self.windows()
+            return True
+        except DesktopError:
+            return False
 
     def shell_log(self):
         try:

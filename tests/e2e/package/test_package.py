@@ -25,7 +25,9 @@ PACKAGES = {
     "gnome-shell-extension-desktop-hands": (
         ["gnome-shell"],
         ["usr/share/gnome-shell/extensions/desktop-hands@desktop-hands/metadata.json",
-         "usr/share/gnome-shell/extensions/desktop-hands@desktop-hands/extension.js"]),
+         "usr/share/gnome-shell/extensions/desktop-hands@desktop-hands/extension.js",
+         "usr/share/gnome-shell/extensions/desktop-hands@desktop-hands/callers.js",
+         "usr/share/gnome-shell/extensions/desktop-hands@desktop-hands/window_replies.js"]),
 }
 # The packages of programs, each with its manual page.
 TOOLS = ("tapdeck", "paneprobe", "tovra-voice")

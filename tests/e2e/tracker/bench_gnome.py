@@ -51,7 +51,7 @@ def measure(desk, paneprobe, window_id, seconds, during=None):
 def main(argv):
     paneprobe = os.path.join(os.path.abspath(argv[0]), "tracker", "paneprobe")
     seconds = float(argv[1]) if len(argv) > 1 else 20
-    with GnomeShellDesktop(accessibility=False, pipewire=False) as desk:
+    with GnomeShellDesktop(accessibility=False, pipewire=False, callers=[paneprobe]) as desk:
         followed = open_window(desk, "bench")
         other = open_window(desk, "other")
 

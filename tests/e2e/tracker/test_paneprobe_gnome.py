@@ -2,8 +2,12 @@
 (follow_contract.py): a native GTK 3 window named by the extension's id,
 minimized, made transparent and kept above; the extension's stacking order
 and focus; the extension turned off and on while paneprobe runs, and a
-start without it."""
+start without it; the extension answering paneprobe and refusing other
+clients."""
 
+import os
+import shutil
+import tempfile
 import time
 import unittest
 
@@ -95,6 +99,47 @@ class GnomeShellFollowTest(FollowContract, unittest.TestCase):
 
         self.set_extension("EnableExtension")
         lines.wait_for_state(self, found=True, visible=True, x=window.frame[0])
+
+    def test_the_extension_answers_the_tools_and_refuses_other_clients(self):
+        window = self.open_window("private window")
+        lines = self.follow(window.id)
+        lines.wait_for_state(self, found=True, visible=True)
+
+        refused = self.desk.gdbus_call("GetWindows")
+        self.assertNotEqual(refused.returncode, 0)
+        self.assertIn("org.freedesktop.DBus.Error.AccessDenied", refused.stderr)
+        self.assertIn("answers only tapdeck and paneprobe", refused.stderr)
+        self.assertNotIn("private window", refused.stdout + refused.stderr)
+        # paneprobe, named to the extension, follows on beside the refusal.
+        self.move(window, 220, 160)
+        lines.wait_for_state(self, found=True, visible=True, x=220, y=160)
+
+        # Installed beside the extension it needs no naming: the harness
+        # installs the extension for the user, in the prefix ~/.local.
+        installed = os.path.join(self.desk.env["HOME"], ".local", "bin", "paneprobe")
+        os.makedirs(os.path.dirname(installed), exist_ok=True)
+        shutil.copy(PANEPROBE, installed)
+        self.follow(window.id, program=installed).wait_for_state(
+            self, found=True, visible=True, x=220, y=160)
+
+        # The same program elsewhere is another program.
+        copy_dir = tempfile.mkdtemp(prefix="paneprobe-copy-")
+        self.addCleanup(shutil.rmtree, copy_dir)
+        copy = shutil.copy(PANEPROBE, os.path.join(copy_dir, "paneprobe"))
+        started = self.desk.run([copy, str(window.id)], capture_output=True, text=True,
+                                timeout=10)
+        self.assertEqual((started.returncode, started.stdout), (1, ""))
+        self.assertIn("does not answer this program (" + copy + ")", started.stderr)
+        self.assertIn("DESKTOP_HANDS_CALLERS", started.stderr)
+
+        # GNOME's switch for developers answers everyone, as for its own services.
+        self.desk.act("SetUnsafeMode", "true")
+        self.addCleanup(self.desk.act, "SetUnsafeMode", "false")
+        answered = self.desk.gdbus_call("GetWindows")
+        self.assertEqual(answered.returncode, 0, answered.stderr)
+        self.assertIn("private window", answered.stdout)
+        self.desk.act("SetUnsafeMode", "false")
+        self.assertIn("AccessDenied", self.desk.gdbus_call("GetFocusedWindow").stderr)
 
     def set_extension(self, method):
         self.desk.run(["gdbus", "call", "--session", "--dest", "org.gnome.Shell",
