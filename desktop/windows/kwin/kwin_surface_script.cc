@@ -53,7 +53,8 @@ class ScriptFile {
 
 std::unique_ptr<ScriptFile> write_script(const std::string& text) {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  std::string path = std::string(runtime && runtime[0] ? runtime : "/tmp") + "/kwin-surfaces-XXXXXX";
+  std::string path =
+      std::string(runtime && runtime[0] ? runtime : "/tmp") + "/kwin-surfaces-XXXXXX";
   const int fd = mkstemp(path.data());
   if (fd < 0) return nullptr;
   auto file = std::make_unique<ScriptFile>(path);
@@ -76,8 +77,8 @@ std::string unguessable_path() {
 
 dbus::Message scripting_call(const char* member, const std::string& first,
                              const std::string* second) {
-  dbus::Message call(dbus_message_new_method_call(kKwin, kScriptingPath, kScriptingInterface,
-                                                  member));
+  dbus::Message call(
+      dbus_message_new_method_call(kKwin, kScriptingPath, kScriptingInterface, member));
   const char* a = first.c_str();
   const char* b = second ? second->c_str() : nullptr;
   if (!call || !dbus_message_append_args(call.get(), DBUS_TYPE_STRING, &a, DBUS_TYPE_INVALID) ||
@@ -111,7 +112,6 @@ std::int32_t load_script(DBusConnection* bus, const std::string& file, const std
   return -1;
 }
 
-
 bool is_report(DBusMessage* message, const std::string& report_path) {
   return dbus_message_is_method_call(message, kReportInterface, kReportMember) &&
          dbus_message_has_path(message, report_path.c_str());
@@ -142,9 +142,8 @@ RunAnswer run_script(DBusConnection* bus, const std::string& path, const std::st
       if (is_report(message.get(), report_path)) {
         take_report(bus, message.get(), report);
       } else if (dbus_message_get_reply_serial(message.get()) == serial) {
-        const bool missing =
-            dbus_message_is_error(message.get(), DBUS_ERROR_UNKNOWN_OBJECT) ||
-            dbus_message_is_error(message.get(), DBUS_ERROR_UNKNOWN_METHOD);
+        const bool missing = dbus_message_is_error(message.get(), DBUS_ERROR_UNKNOWN_OBJECT) ||
+                             dbus_message_is_error(message.get(), DBUS_ERROR_UNKNOWN_METHOD);
         return missing ? RunAnswer::no_such_object : RunAnswer::ran;
       }
     }

@@ -6,8 +6,8 @@ namespace desktop {
 namespace {
 
 bool read_rect(std::istringstream& in, ScreenRect& rect) {
-  return static_cast<bool>(in >> rect.x >> rect.y >> rect.width >> rect.height) &&
-         rect.width > 0 && rect.height > 0;
+  return static_cast<bool>(in >> rect.x >> rect.y >> rect.width >> rect.height) && rect.width > 0 &&
+         rect.height > 0;
 }
 
 bool encloses(const ScreenRect& outer, const ScreenRect& inner) {
@@ -42,9 +42,9 @@ WindowFacts placed_on_surface(WindowFacts native, const KwinSurface& surface) {
   const ScreenRect& frame = surface.frame;
   const ScreenRect& buffer = surface.buffer;
   if (encloses(buffer, frame) && (frame.width < buffer.width || frame.height < buffer.height)) {
-    native.shadows = EdgeInsets{frame.x - buffer.x, buffer.x + buffer.width - frame.x - frame.width,
-                                frame.y - buffer.y,
-                                buffer.y + buffer.height - frame.y - frame.height};
+    native.shadows =
+        EdgeInsets{frame.x - buffer.x, buffer.x + buffer.width - frame.x - frame.width,
+                   frame.y - buffer.y, buffer.y + buffer.height - frame.y - frame.height};
   }
   return native;
 }

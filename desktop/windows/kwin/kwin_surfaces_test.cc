@@ -13,9 +13,9 @@ TEST(KwinSurfaces, ReadsTheScriptsReport) {
   const std::vector<KwinSurface> read = parse_kwin_surfaces(
       "{baa07a09} 430 213 420 597 430 250 420 560\n"
       "{870461c2} 456 234 420 607 430 211 472 659\n"
-      "{short} 1 2 3 4 5 6 7\n"           // a number missing
-      "{extra} 1 2 3 4 5 6 7 8 9\n"       // one too many
-      "{empty} 0 0 0 0 0 0 0 0\n"         // no size: not mapped yet
+      "{short} 1 2 3 4 5 6 7\n"      // a number missing
+      "{extra} 1 2 3 4 5 6 7 8 9\n"  // one too many
+      "{empty} 0 0 0 0 0 0 0 0\n"    // no size: not mapped yet
       "{word} 1 2 three 4 5 6 7 8\n"
       "\n"
       "{negative} -1280 -20 640 480 -1280 0 640 460");  // left of the primary screen

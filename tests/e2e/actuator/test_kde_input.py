@@ -43,7 +43,10 @@ class Gtk3KdeInputTest(OnKde, ExactPlacement, GtkInputContract, unittest.TestCas
     TOOLKIT = "gtk3"
 
     def test_a_program_no_desktop_file_names_is_refused(self):
-        other = os.path.join(self.desk.tmp, "tapdeck-unlisted")
+        # Installed under a prefix of its own, without a .desktop file KWin finds.
+        prefix = os.path.join(self.desk.tmp, "unlisted")
+        other = os.path.join(prefix, "bin", "tapdeck")
+        os.makedirs(os.path.dirname(other), exist_ok=True)
         shutil.copyfile(TAPDECK, other)
         os.chmod(other, 0o755)
         x, y = self.centre("ok")
@@ -51,7 +54,9 @@ class Gtk3KdeInputTest(OnKde, ExactPlacement, GtkInputContract, unittest.TestCas
         result = self.desk.run([other, "click", str(x), str(y)], capture_output=True, text=True,
                                timeout=20)
         self.assertEqual((result.returncode, result.stdout), (1, ""))
-        self.assertIn(".desktop", result.stderr)
+        self.assertIn(f"tapdeck.desktop (Exec={other}) in {prefix}/share/applications",
+                      result.stderr)
+        self.assertIn("XDG_DATA_DIRS", result.stderr)
         time.sleep(0.3)
         self.assertEqual(self.app.seen("clicked", since=since), [])
 

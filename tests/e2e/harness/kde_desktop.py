@@ -70,8 +70,6 @@ class KdeDesktop(Desktop):
     reads_held_input = False
     # KWin types with the session's layout, whose F13 code is a media key.
     f13_keysym = None
-    # Known gap: GTK 4 on KWin drops the first wheel event of its life.
-    drops_first_wheel_event = ("gtk4",)
     # Known gap: GTK 4 on KWin reports META+SHIFT+Z with Shift alone, as under
     # sway (GTK 3 sees Super, as does GTK 4 on X11 and on mutter).
     super_unseen_by = ("gtk4",)
