@@ -119,14 +119,18 @@ class XwaylandKdeTest(unittest.TestCase):
 
     def placed_geometry(self):
         """The fixture's geometry (root coordinates of Xwayland) once KWin
-        has placed its window: it maps at (0, 0) first."""
-        frame = self.desk.window_of(self.app.proc.pid)["frame"]
+        has placed its window inside its frame (below any title bar): it
+        maps at (0, 0) first."""
+        x, y, width, height = self.desk.window_of(self.app.proc.pid)["frame"]
         deadline = time.monotonic() + 10
         while True:
             geometry = self.app.geometry()
             window = geometry["window"]
-            if [window["x"], window["y"]] == frame[:2] or time.monotonic() > deadline:
+            if (x <= window["x"] and y <= window["y"]
+                    and window["x"] + window["width"] <= x + width
+                    and window["y"] + window["height"] <= y + height):
                 return geometry
+            self.assertLess(time.monotonic(), deadline, f"not placed in {x, y, width, height}")
             time.sleep(0.1)
 
     def test_smart_click_places_the_button_by_x11(self):
