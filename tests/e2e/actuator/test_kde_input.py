@@ -98,6 +98,15 @@ class Gtk3HeaderBarKdeTest(OnKde, ExactPlacement, PlacementContract, unittest.Te
 
 
 @unittest.skipIf(UNAVAILABLE, UNAVAILABLE)
+class Gtk4HeaderBarKdeTest(OnKde, PlacementContract, unittest.TestCase):
+    """GTK 4 with a header bar draws its own shadow too, and reports
+    extents relative to the frame inside it."""
+
+    TOOLKIT = "gtk4"
+    APP_ARGS = ("--csd",)
+
+
+@unittest.skipIf(UNAVAILABLE, UNAVAILABLE)
 class XwaylandKdeTest(unittest.TestCase):
     """An X11 application under Xwayland reports screen coordinates: tapdeck
     places its elements by X11, not by KWin's frame."""
