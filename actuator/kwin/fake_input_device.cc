@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "fake-input-client-protocol.h"
+#include "kwin/authorization_entry.h"
 #include "kwin/held_codes_record.h"
 #include "kwin/kwin_keymap.h"
 #include "wayland/wayland_roundtrip.h"
@@ -24,6 +25,8 @@ constexpr int kRoundtripTimeoutMs = 1000;
 // Absolute motion and keys came with version 4 of the interface.
 constexpr std::uint32_t kFakeInputVersion = 4;
 constexpr double kWheelNotchValue = 15.0;  // what a mouse wheel notch scrolls in wl_pointer units
+// 1/256 of a wl_pointer unit: GTK 4 scrolls 0.01 px for it.
+constexpr wl_fixed_t kSmallestAxisValue = 1;
 // GTK 4 handles wheel events on its next frame: the connection must stay a
 // moment for them to count.
 constexpr useconds_t kWheelSettleUs = 50'000;
@@ -101,6 +104,13 @@ std::unique_ptr<KwinKeymap> read_session_keymap(wl_display* display, Globals& gl
   std::unique_ptr<KwinKeymap> keymap;
   if (!globals.keymap_text.empty()) keymap = KwinKeymap::from_text(globals.keymap_text);
   return keymap ? std::move(keymap) : KwinKeymap::us_default();
+}
+
+// This program's absolute path, as KWin compares it with Exec=.
+std::string running_program() {
+  char path[4096];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  return length > 0 ? std::string(path, static_cast<std::size_t>(length)) : std::string();
 }
 
 }  // namespace
@@ -205,9 +215,30 @@ bool FakeInputDevice::can_type(Keysym keysym) {
 }
 
 bool FakeInputDevice::move_pointer(int x, int y) {
+  pointer_ = {x, y};
+  send_motion(x, y);
+  return deliver();
+}
+
+void FakeInputDevice::send_motion(int x, int y) {
   org_kde_kwin_fake_input_pointer_motion_absolute(globals_->fake_input, wl_fixed_from_int(x),
                                                   wl_fixed_from_int(y));
-  return deliver();
+}
+
+// GTK 4 drops the first wheel event a window gets, and with it every one
+// that reached it at once: it merges the scroll events it finds queued
+// together. A real mouse loses only one notch of its first turn; our whole
+// turn arrives at once. So a turn starts with a step too small to scroll
+// anything, which that window may drop, kept apart from the notches by a
+// pointer motion (one pixel over and back: KWin sends none for a move to
+// where the pointer is). The fake input protocol carries neither the
+// wheel's axis source nor its discrete steps, which a real mouse sends.
+void FakeInputDevice::send_wheel_primer(double step) {
+  if (!pointer_) return;
+  org_kde_kwin_fake_input_axis(globals_->fake_input, WL_POINTER_AXIS_VERTICAL_SCROLL,
+                               step > 0 ? kSmallestAxisValue : -kSmallestAxisValue);
+  send_motion(pointer_->first + 1, pointer_->second);
+  send_motion(pointer_->first, pointer_->second);
 }
 
 bool FakeInputDevice::button_down(PointerButton) {
@@ -220,6 +251,7 @@ bool FakeInputDevice::button_up(PointerButton) {
 
 bool FakeInputDevice::turn_wheel(int clicks) {
   const double step = clicks > 0 ? -kWheelNotchValue : kWheelNotchValue;  // positive is down
+  send_wheel_primer(step);
   for (int i = 0; i != clicks; i += (clicks > 0 ? 1 : -1)) {
     org_kde_kwin_fake_input_axis(globals_->fake_input, WL_POINTER_AXIS_VERTICAL_SCROLL,
                                  wl_fixed_from_double(step));
@@ -254,10 +286,10 @@ std::unique_ptr<InputDevice> open_kwin_fake_input() {
   std::unique_ptr<FakeInputDevice> device = FakeInputDevice::open(&outcome);
   if (outcome == FakeInputOpen::refused) {
     // The one case the user can fix, and not from the command line.
-    std::fputs(
-        "tapdeck: KWin does not offer fake input to this program: it needs the "
-        "tapdeck.desktop file that the package installs (Exec= this program's path)\n",
-        stderr);
+    const std::string program = running_program();
+    const std::string folder = expected_applications_dir(
+        program, TAPDECK_INSTALL_BINDIR, TAPDECK_INSTALL_DATADIR, TAPDECK_APPLICATIONS_DIR);
+    std::fputs(refusal_message(program, folder).c_str(), stderr);
   }
   return device;
 }

@@ -11,7 +11,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "input/input_device.h"
@@ -76,11 +78,14 @@ class FakeInputDevice : public InputDevice {
   // Sends what is queued and waits, within a bound, until the compositor has
   // handled it; false when it has not (broken connection, no answer).
   bool deliver();
+  void send_motion(int x, int y);
+  void send_wheel_primer(double step);
 
   wl_display* display_;
   std::unique_ptr<Globals> globals_;
   bool keymap_tried_ = false;
   std::unique_ptr<KwinKeymap> keymap_;
+  std::optional<std::pair<int, int>> pointer_;  // where move_pointer put it
   bool wheel_turned_ = false;
   bool lost_ = false;
   std::unique_ptr<HeldCodesRecord> record_;

@@ -1,6 +1,9 @@
 #include "windows/kwin/kwin_window_source.h"
 
+#include <algorithm>
+
 #include "windows/kwin/kwin_scene.h"
+#include "windows/kwin/kwin_surface_script.h"
 
 namespace desktop {
 
@@ -57,7 +60,22 @@ std::vector<WindowFacts> KwinWindowSource::windows_of(std::uint32_t pid) {
 
 WindowFacts KwinWindowSource::described(WindowFacts native) {
   const std::vector<WindowFacts>& x11 = x11_windows_of(native.pid);
-  return described_by_x11(std::move(native), x11);
+  WindowFacts facts = described_by_x11(std::move(native), x11);
+  if (!facts.content_relative) return facts;
+  const std::string* uuid = plasma_.uuid_of(facts.id);
+  if (uuid == nullptr || uuid->empty()) return facts;
+  const std::vector<KwinSurface>& known = surfaces();
+  auto surface = std::find_if(known.begin(), known.end(),
+                              [uuid](const KwinSurface& s) { return s.uuid == *uuid; });
+  return surface == known.end() ? facts : placed_on_surface(std::move(facts), *surface);
+}
+
+const std::vector<KwinSurface>& KwinWindowSource::surfaces() {
+  if (!surfaces_) {
+    std::optional<std::string> report = read_kwin_surface_report(kCompositorAnswerMilliseconds);
+    surfaces_ = report ? parse_kwin_surfaces(*report) : std::vector<KwinSurface>{};
+  }
+  return *surfaces_;
 }
 
 const std::vector<WindowFacts>& KwinWindowSource::x11_windows_of(std::uint32_t pid) {

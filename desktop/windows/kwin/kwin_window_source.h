@@ -9,8 +9,14 @@
 // extents and states). The two ranges do not meet in practice: KWin counts
 // its ids up from 1 and X11 ids start at 0x200000.
 //
-// A native Wayland window cannot tell its place, so its content is the frame
-// KWin gives it and its extents are relative to it. The windows of an
+// A native Wayland window cannot tell its place, so its extents are relative
+// to its content. Followed by its id (paneprobe, which reports frames), its
+// content is the frame KWin gives it. Where KWin draws title bars and
+// borders, the content lies inside that frame: the lists and the window at
+// a point or with the focus place it on the window's surface as KWin's
+// scripting tells it (windows/kwin/kwin_surfaces.h), asked once per source
+// and only when a native window is described; when KWin's scripting does not
+// answer, on the frame as well. The windows of an
 // Xwayland application report screen coordinates and are described by X11
 // itself: the lists and the window at a point or with the focus give them
 // with their X11 id and client area (windows/kwin/kwin_scene.h).
@@ -21,6 +27,7 @@
 #include <optional>
 #include <vector>
 
+#include "windows/kwin/kwin_surfaces.h"
 #include "windows/kwin/plasma_windows.h"
 #include "windows/window_source.h"
 
@@ -51,10 +58,13 @@ class KwinWindowSource : public WindowSource {
   // The X11 windows of process `pid`, asked once: none for a native
   // Wayland application.
   const std::vector<WindowFacts>& x11_windows_of(std::uint32_t pid);
+  // Every window's surface, asked of KWin at the first call.
+  const std::vector<KwinSurface>& surfaces();
 
   PlasmaWindows plasma_;
   std::unique_ptr<WindowSource> xwayland_;
   std::map<std::uint32_t, std::vector<WindowFacts>> x11_windows_;
+  std::optional<std::vector<KwinSurface>> surfaces_;
 };
 
 }  // namespace desktop

@@ -8,13 +8,13 @@
 // server-side decorations (title bar, borders) and no client-side shadow,
 // the same frame the X11 source reports (client area plus
 // _NET_FRAME_EXTENTS). Content: the protocol (up to version 16) tells no
-// client geometry, so a native window's accessibility extents are placed by
-// that frame: GTK 4 measures them from it, and GTK 3 and Qt 5 leave their
-// decorations to KWin without margins of their own. Shown: not minimized,
-// not shaded (KWin hides the client area of a shaded window, as X11 unmaps
-// it) and on a current virtual desktop (KWin hides the others' windows, as
-// X11 unmaps them); when the desktops are unknown, the window counts as on
-// one. Layer: the state's keep-above and keep-below flags give the layers
+// client geometry, so here it is that frame, which is right only where KWin
+// draws no title bar; the window source places it on the window's surface
+// where KWin's scripting tells that (windows/kwin/kwin_surfaces.h). Shown:
+// not minimized, not shaded (KWin hides the client area of a shaded window,
+// as X11 unmaps it) and on a current virtual desktop (KWin hides the
+// others' windows, as X11 unmaps them); when the desktops are unknown, the
+// window counts as on one. Layer: the state's keep-above and keep-below flags give the layers
 // the X11 source gives _NET_WM_STATE_ABOVE and _NET_WM_STATE_BELOW. KWin
 // reports no opacity: it is left to the tools' default (opaque).
 

@@ -245,6 +245,11 @@ bool PlasmaWindows::bind_announced() {
   return ids.empty() || roundtrip();
 }
 
+const std::string* PlasmaWindows::uuid_of(std::uint32_t id) const {
+  auto bound = windows_.find(id);
+  return bound == windows_.end() ? nullptr : &bound->second->facts.uuid;
+}
+
 std::optional<std::vector<PlasmaWindowFacts>> PlasmaWindows::list() {
   if (display_ == nullptr) return std::nullopt;
   // One round trip brings the news (new windows among them), a second one

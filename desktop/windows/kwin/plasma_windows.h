@@ -55,6 +55,8 @@ class PlasmaWindows {
   // Every window KWin announced, as it is now, in the order of their ids;
   // nullopt when KWin does not answer (the connection is then dropped).
   std::optional<std::vector<PlasmaWindowFacts>> list();
+  // The uuid of the window with this internal id, when it was bound.
+  const std::string* uuid_of(std::uint32_t id) const;
   // The uuids of the windows, bottom to top, ';'-separated.
   const std::string& stacking() const { return stacking_; }
   std::vector<std::string> current_desktops() const { return desktops_.current(); }

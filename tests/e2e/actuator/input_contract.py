@@ -208,10 +208,9 @@ class GtkInputContract(PlacementContract):
         return last
 
     def test_scroll_moves_the_list_by_wheel_clicks(self):
+        # The first scroll of the window's life: GTK 4 drops the first wheel
+        # event a window gets on KWin.
         x, y = self.centre("list")
-        if self.TOOLKIT in self.desk.drops_first_wheel_event:
-            self.tapdeck("scroll", x, y, -60)
-            self.settled_scroll()
         self.app.command("scroll_to 0", "done")
         line = self.tapdeck("scroll", x, y, -300.4)
         self.assertEqual(line, '{"action":"scroll","method":"scroll",'

@@ -1,8 +1,10 @@
 """tapdeck on a headless KDE Plasma (KWin) desktop, through KWin's fake
 input, against native (Wayland) GTK 3, GTK 4 and Qt 5 windows
-(input_contract.py); a copy of tapdeck that no .desktop file names is
-refused with an error, never a result line; smart commands place elements
-by the frame KWin gives the window, also where GTK 3 draws its own title bar
+(input_contract.py), with the title bars and borders KWin draws where it can
+(as on every real Plasma desktop) and once without; a copy of tapdeck that
+no .desktop file names is refused with an error, never a result line; smart
+commands place elements on the window's surface as KWin tells it, inside
+KWin's title bar or around the frame where GTK 3 draws its own title bar
 and shadow, and by X11 for an application under Xwayland."""
 
 import json
@@ -23,12 +25,28 @@ class OnKde:
     DESKTOP_OPTIONS = {"tools": [TAPDECK]}
 
 
+class ExactPlacement:
+    """GTK 3 and Qt 5 report the button's own box: a smart locate gives it
+    to the pixel, whatever title bar KWin draws above it."""
+
+    def test_smart_locate_places_the_button_exactly(self):
+        ok = self.box("ok")
+        x, y = self.centre("entry")
+        line = json.loads(self.tapdeck("smart-locate", x, y, "OK"))
+        self.assertTrue(line["matched"])
+        self.assertEqual({k: int(v) for k, v in line["frame"].items()}, ok,
+                         f"title bar {self.desk.title_bar(self.app.proc.pid)} px")
+
+
 @unittest.skipIf(UNAVAILABLE, UNAVAILABLE)
-class Gtk3KdeInputTest(OnKde, GtkInputContract, unittest.TestCase):
+class Gtk3KdeInputTest(OnKde, ExactPlacement, GtkInputContract, unittest.TestCase):
     TOOLKIT = "gtk3"
 
     def test_a_program_no_desktop_file_names_is_refused(self):
-        other = os.path.join(self.desk.tmp, "tapdeck-unlisted")
+        # Installed under a prefix of its own, without a .desktop file KWin finds.
+        prefix = os.path.join(self.desk.tmp, "unlisted")
+        other = os.path.join(prefix, "bin", "tapdeck")
+        os.makedirs(os.path.dirname(other), exist_ok=True)
         shutil.copyfile(TAPDECK, other)
         os.chmod(other, 0o755)
         x, y = self.centre("ok")
@@ -36,7 +54,9 @@ class Gtk3KdeInputTest(OnKde, GtkInputContract, unittest.TestCase):
         result = self.desk.run([other, "click", str(x), str(y)], capture_output=True, text=True,
                                timeout=20)
         self.assertEqual((result.returncode, result.stdout), (1, ""))
-        self.assertIn(".desktop", result.stderr)
+        self.assertIn(f"tapdeck.desktop (Exec={other}) in {prefix}/share/applications",
+                      result.stderr)
+        self.assertIn("XDG_DATA_DIRS", result.stderr)
         time.sleep(0.3)
         self.assertEqual(self.app.seen("clicked", since=since), [])
 
@@ -47,25 +67,43 @@ class Gtk4KdeInputTest(OnKde, GtkInputContract, unittest.TestCase):
 
 
 @unittest.skipIf(UNAVAILABLE, UNAVAILABLE)
-class Qt5KdeInputTest(OnKde, QtInputContract, unittest.TestCase):
+class Qt5KdeInputTest(OnKde, ExactPlacement, QtInputContract, unittest.TestCase):
     TOOLKIT = "qt5"
 
 
 @unittest.skipIf(UNAVAILABLE, UNAVAILABLE)
-class Gtk3HeaderBarKdeTest(OnKde, PlacementContract, unittest.TestCase):
+class Qt5UndecoratedKdeTest(ExactPlacement, PlacementContract, unittest.TestCase):
+    """KWin told to draw no decorations: the window's surface is its frame."""
+
+    DESKTOP = KdeDesktop
+    DESKTOP_OPTIONS = {"tools": [TAPDECK], "decorations": False}
+    TOOLKIT = "qt5"
+
+    def test_kwin_draws_no_title_bar(self):
+        window = self.desk.window_of(self.app.proc.pid)
+        self.assertEqual(window["frame"], window["buffer"])
+
+
+@unittest.skipIf(UNAVAILABLE, UNAVAILABLE)
+class Gtk3HeaderBarKdeTest(OnKde, ExactPlacement, PlacementContract, unittest.TestCase):
     """GTK 3 draws its own title bar and a shadow inside its surface, and
     reports extents relative to the whole surface; KWin's frame leaves the
-    shadow out."""
+    shadow out and KWin draws no title bar of its own."""
 
     TOOLKIT = "gtk3"
     APP_ARGS = ("--csd",)
 
-    def test_smart_locate_places_the_button_exactly(self):
-        ok = self.box("ok")
-        x, y = self.centre("entry")
-        line = json.loads(self.tapdeck("smart-locate", x, y, "OK"))
-        self.assertTrue(line["matched"])
-        self.assertEqual({k: int(v) for k, v in line["frame"].items()}, ok)
+    def test_kwin_draws_no_title_bar(self):
+        self.assertEqual(self.desk.title_bar(self.app.proc.pid), 0)
+
+
+@unittest.skipIf(UNAVAILABLE, UNAVAILABLE)
+class Gtk4HeaderBarKdeTest(OnKde, PlacementContract, unittest.TestCase):
+    """GTK 4 with a header bar draws its own shadow too, and reports
+    extents relative to the frame inside it."""
+
+    TOOLKIT = "gtk4"
+    APP_ARGS = ("--csd",)
 
 
 @unittest.skipIf(UNAVAILABLE, UNAVAILABLE)
@@ -90,14 +128,18 @@ class XwaylandKdeTest(unittest.TestCase):
 
     def placed_geometry(self):
         """The fixture's geometry (root coordinates of Xwayland) once KWin
-        has placed its window: it maps at (0, 0) first."""
-        frame = self.desk.window_of(self.app.proc.pid)["frame"]
+        has placed its window inside its frame (below any title bar): it
+        maps at (0, 0) first."""
+        x, y, width, height = self.desk.window_of(self.app.proc.pid)["frame"]
         deadline = time.monotonic() + 10
         while True:
             geometry = self.app.geometry()
             window = geometry["window"]
-            if [window["x"], window["y"]] == frame[:2] or time.monotonic() > deadline:
+            if (x <= window["x"] and y <= window["y"]
+                    and window["x"] + window["width"] <= x + width
+                    and window["y"] + window["height"] <= y + height):
                 return geometry
+            self.assertLess(time.monotonic(), deadline, f"not placed in {x, y, width, height}")
             time.sleep(0.1)
 
     def test_smart_click_places_the_button_by_x11(self):

@@ -139,8 +139,6 @@ class Desktop:
     # The keysym the thirteenth function key types; None where the session's
     # layout has no such key.
     f13_keysym = "F13"
-    # Toolkits whose windows lose the first wheel event of their life.
-    drops_first_wheel_event = ()
     # Whether tapdeck can place an application's accessible elements on the
     # screen (it needs the windows' places).
     places_elements = True

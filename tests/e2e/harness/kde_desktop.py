@@ -15,10 +15,18 @@ the installed package does for the system.
     with KdeDesktop(tools=[tapdeck]) as desk:
         desk.spawn(["gtk3-app"])     # native Wayland: GTK 3, GTK 4, Qt 5
 
+KWin draws title bars and borders around the windows of toolkits that
+leave their decorations to it (GTK 3 and GTK 4 without a header bar, Qt 5),
+as on every real Plasma desktop, with the decoration installed there
+(Breeze, package kwin-style-breeze; without it Aurorae, when its QML
+modules are installed; else none). KdeDesktop(decorations=False) turns them
+off for every window by a window rule. What a window got is asked of KWin, never assumed: desk.client_area(pid)
+is where its content is, desk.title_bar(pid) how high KWin's title bar is.
+
 desk.env holds WAYLAND_DISPLAY and the toolkits' Wayland switches;
 desk.windows() lists KWin's windows (through a KWin script, as KWin sees
-them: frame geometry, pid, caption, active, minimized, stacking order);
-desk.window_info(uuid) asks KWin about one window.
+them: frame and buffer geometry, pid, caption, active, minimized, stacking
+order); desk.window_info(uuid) asks KWin about one window.
 Everything is torn down by PID, as in desktop.py.
 """
 
@@ -62,14 +70,12 @@ class KdeDesktop(Desktop):
     reads_held_input = False
     # KWin types with the session's layout, whose F13 code is a media key.
     f13_keysym = None
-    # Known gap: GTK 4 on KWin drops the first wheel event of its life.
-    drops_first_wheel_event = ("gtk4",)
     # Known gap: GTK 4 on KWin reports META+SHIFT+Z with Shift alone, as under
     # sway (GTK 3 sees Super, as does GTK 4 on X11 and on mutter).
     super_unseen_by = ("gtk4",)
 
     def __init__(self, tools=(), accessibility=True, resolution=RESOLUTION, seat_holder=None,
-                 xwayland=False):
+                 xwayland=False, decorations=True):
         """tools: absolute paths of the programs KWin should let use fake
         input and window management (e.g. the build's tapdeck, paneprobe).
         seat_holder: a program that keeps a fake input device on the seat
@@ -77,7 +83,8 @@ class KdeDesktop(Desktop):
         default $KWIN_SEAT_HOLDER, if set. A real desktop has its physical
         devices; without them the seat loses its pointer and keyboard
         whenever a client's fake input device goes away. xwayland: KWin
-        starts Xwayland, and env gets its DISPLAY (for X11 applications)."""
+        starts Xwayland, and env gets its DISPLAY (for X11 applications).
+        decorations: KWin draws title bars and borders where it can."""
         super().__init__(window_manager=True, accessibility=accessibility, audio=False)
         self.seat_holder = seat_holder or os.environ.get("KWIN_SEAT_HOLDER")
         self.tools = [os.path.abspath(t) for t in tools]
@@ -85,6 +92,7 @@ class KdeDesktop(Desktop):
             self.tools.append(os.path.abspath(self.seat_holder))
         self.resolution = resolution
         self.xwayland = xwayland
+        self.decorations = decorations
         self.socket = None
         self._scripts = itertools.count()
 
@@ -105,6 +113,8 @@ class KdeDesktop(Desktop):
         self.env["LIBGL_ALWAYS_SOFTWARE"] = "1"
         self.env["GSETTINGS_BACKEND"] = "memory"
         try:
+            if not self.decorations:
+                self._write_config("kwinrulesrc", _NO_BORDER_RULE)
             self.authorize(self.tools)
             self._start_dbus()
             if self.accessibility:
@@ -119,6 +129,10 @@ class KdeDesktop(Desktop):
         os.makedirs(path, mode=mode, exist_ok=True)
         os.chmod(path, mode)
         return path
+
+    def _write_config(self, name, text):
+        with open(os.path.join(self.env["XDG_CONFIG_HOME"], name), "w") as f:
+            f.write(text)
 
     def authorize(self, tools):
         """Writes the authorization .desktop files of `tools`. KWin reads
@@ -208,8 +222,10 @@ class KdeDesktop(Desktop):
 
     # -- helpers for tests -----------------------------------------------
     def windows(self, timeout=5):
-        """KWin's windows as dicts: pid, caption, uuid, frame [x, y, w, h],
-        active, minimized, stacking (higher is on top)."""
+        """KWin's windows as dicts: pid, caption, uuid, frame [x, y, w, h]
+        (title bar and borders included), buffer [x, y, w, h] (the client's
+        surface, a toolkit's own shadow included), active, minimized,
+        stacking (higher is on top)."""
         number = next(self._scripts)
         marker = f"KDEHARNESS{number} "
         script = os.path.join(self.tmp, f"windows{number}.js")
@@ -271,10 +287,23 @@ class KdeDesktop(Desktop):
         _wait_for(placed, timeout, f"a window of process {pid}")
         return box
 
+    def client_area(self, pid):
+        """[x, y, w, h] of the content of process pid's window: its surface
+        inside the title bar and borders KWin draws, or the frame inside
+        the shadow of a toolkit drawing its own decorations."""
+        window = self.window_of(pid)
+        return client_area(window["frame"], window["buffer"])
+
+    def title_bar(self, pid):
+        """How high the title bar KWin draws over process pid's window is
+        (0: none)."""
+        window = self.window_of(pid)
+        return client_area(window["frame"], window["buffer"])[1] - window["frame"][1]
+
     def app_origin(self, app):
         """A native Wayland window cannot learn its place: the fixture reports
-        places relative to its window, which starts at KWin's frame."""
-        return tuple(self.window_of(app.proc.pid)["frame"][:2])
+        places relative to its content."""
+        return tuple(self.client_area(app.proc.pid)[:2])
 
     def window_info(self, uuid):
         """org.kde.KWin getWindowInfo of one window, as dbus-send prints it."""
@@ -282,14 +311,39 @@ class KdeDesktop(Desktop):
                                f"string:{uuid}").stdout
 
 
+# A window rule that forces "no title bar and frame" on every window (the
+# user's choice in a window's menu): the toolkits still leave their
+# decorations to KWin. KWin told to load no decoration plugin at all makes
+# them draw their own instead.
+_NO_BORDER_RULE = """[General]
+count=1
+rules=1
+
+[1]
+Description=no title bar and frame
+noborder=true
+noborderrule=2
+wmclassmatch=0
+"""
+
+
+def client_area(frame, buffer):
+    """The part of both rectangles: the buffer inside KWin's decorations,
+    the frame inside a toolkit's shadow."""
+    left, top = max(frame[0], buffer[0]), max(frame[1], buffer[1])
+    right = min(frame[0] + frame[2], buffer[0] + buffer[2])
+    bottom = min(frame[1] + frame[3], buffer[1] + buffer[3])
+    return [left, top, right - left, bottom - top]
+
+
 _WINDOWS_SCRIPT = """
 var found = [];
 var windows = workspace.clientList();
 for (var i = 0; i < windows.length; i++) {
-  var w = windows[i], g = w.frameGeometry;
+  var w = windows[i], g = w.frameGeometry, b = w.bufferGeometry;
   found.push({pid: w.pid, caption: w.caption, uuid: w.internalId.toString(),
-              frame: [g.x, g.y, g.width, g.height], active: w.active,
-              minimized: w.minimized, stacking: w.stackingOrder});
+              frame: [g.x, g.y, g.width, g.height], buffer: [b.x, b.y, b.width, b.height],
+              active: w.active, minimized: w.minimized, stacking: w.stackingOrder});
 }
 print("MARKER " + JSON.stringify(found));
 """
