@@ -2,6 +2,8 @@
 
 #include <poll.h>
 
+#include <string>
+
 #include "dbus/session_bus.h"
 #include "windows/gnome_shell/shell_windows.h"
 
@@ -40,6 +42,18 @@ dbus::Message new_call(const char* method) {
                                                     kShellWindowsInterface, method));
 }
 
+// The shell's connection to the bus (its unique name, never given twice on
+// one bus) with the window's process and mutter's stable sequence, which the
+// shell never gives twice while it runs: a restarted shell counts from 1
+// again, from another connection.
+WindowFacts facts_from(const ShellWindow& window, DBusMessage* reply) {
+  WindowFacts facts = shell_window_facts(window);
+  const char* shell = dbus_message_get_sender(reply);
+  facts.identity = std::string(shell ? shell : "") + "/" + std::to_string(window.pid) + "/" +
+                   std::to_string(window.id);
+  return facts;
+}
+
 }  // namespace
 
 std::unique_ptr<GnomeShellWindowSource> GnomeShellWindowSource::open() {
@@ -76,7 +90,7 @@ std::vector<WindowFacts> GnomeShellWindowSource::windows() {
   std::optional<std::vector<ShellWindow>> read = read_shell_windows(reply.get());
   std::vector<WindowFacts> windows;
   if (read) {
-    for (const ShellWindow& window : *read) windows.push_back(shell_window_facts(window));
+    for (const ShellWindow& window : *read) windows.push_back(facts_from(window, reply.get()));
   }
   return windows;
 }
@@ -132,7 +146,7 @@ std::optional<WindowFacts> GnomeShellWindowSource::ask_window(std::uint32_t id) 
   }
   const std::optional<std::vector<ShellWindow>> windows = read_shell_windows(reply.get());
   if (!windows || windows->empty()) return std::nullopt;
-  return shell_window_facts(windows->front());
+  return facts_from(windows->front(), reply.get());
 }
 
 std::optional<WindowFacts> GnomeShellWindowSource::window(std::uint32_t id) {

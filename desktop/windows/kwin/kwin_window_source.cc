@@ -10,7 +10,10 @@ std::optional<WindowFacts> KwinWindowSource::window(std::uint32_t id) {
     const PlasmaWindowFacts* followed = plasma_.follow(id);
     std::optional<WindowFacts> native =
         followed ? describe_plasma_window(*followed, plasma_.current_desktops()) : std::nullopt;
-    if (native) return native;
+    if (native) {
+      native->identity = plasma_window_identity(*followed, plasma_.run());
+      return native;
+    }
   }
   return xwayland_ ? xwayland_->window(id) : std::nullopt;
 }
