@@ -1,10 +1,10 @@
 #include "windows/socket_peer.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include <string_view>
 
 namespace desktop {
 namespace {
@@ -12,14 +12,23 @@ namespace {
 // Field 22 of /proc/<pid>/stat, counted after the command name, which may
 // hold spaces and parentheses of its own.
 std::string start_time_of(pid_t pid) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-  const std::string stat{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  const int fd = open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  char buffer[1024];
+  const ssize_t got = read(fd, buffer, sizeof buffer);
+  close(fd);
+  if (got <= 0) return {};
+  std::string_view stat(buffer, static_cast<std::size_t>(got));
   const std::size_t name_end = stat.rfind(')');
-  if (name_end == std::string::npos) return {};
-  std::istringstream fields(stat.substr(name_end + 1));
-  std::string field;
-  for (int index = 3; index <= 22 && fields >> field; ++index) {
-    if (index == 22) return field;
+  if (name_end == std::string_view::npos) return {};
+  stat.remove_prefix(name_end + 1);
+  for (int field = 3; field <= 22; ++field) {
+    const std::size_t start = stat.find_first_not_of(' ');
+    if (start == std::string_view::npos) return {};
+    stat.remove_prefix(start);
+    const std::string_view value = stat.substr(0, stat.find(' '));
+    if (field == 22) return std::string(value);
+    stat.remove_prefix(value.size());
   }
   return {};
 }
