@@ -127,26 +127,32 @@ bool GnomeShellWindowSource::read_changes(std::uint32_t id) {
   return true;
 }
 
-std::optional<WindowFacts> GnomeShellWindowSource::ask_window(std::uint32_t id) {
+void GnomeShellWindowSource::ask_window(std::uint32_t id) {
   dbus::Message call = new_call("GetWindow");
   const dbus_uint64_t wanted = id;
   if (!call ||
       !dbus_message_append_args(call.get(), DBUS_TYPE_UINT64, &wanted, DBUS_TYPE_INVALID)) {
-    return std::nullopt;
+    kept_.reset();
+    return;
   }
   dbus::Error error;
   dbus::Message reply =
       dbus::call_with_timeout(bus_.get(), call.get(), kShellAnswerMilliseconds, &error);
   if (!reply) {
-    // The extension gone: its return is signalled (NameOwnerChanged). Anything
-    // else (a timeout) is asked again at the next poll.
+    // A shell that does not answer (stopped) has not lost the window: it
+    // stays as it was until the shell answers. The extension gone is
+    // signalled on its return (NameOwnerChanged); anything else is asked
+    // again at the next poll.
+    const bool unanswered =
+        error.has_name(DBUS_ERROR_NO_REPLY) || error.has_name(DBUS_ERROR_TIMEOUT);
     stale_ = !error.has_name(DBUS_ERROR_SERVICE_UNKNOWN) &&
              !error.has_name(DBUS_ERROR_NAME_HAS_NO_OWNER);
-    return std::nullopt;
+    if (!unanswered) kept_.reset();
+    return;
   }
   const std::optional<std::vector<ShellWindow>> windows = read_shell_windows(reply.get());
-  if (!windows || windows->empty()) return std::nullopt;
-  return facts_from(windows->front(), reply.get());
+  kept_.reset();
+  if (windows && !windows->empty()) kept_ = facts_from(windows->front(), reply.get());
 }
 
 std::optional<WindowFacts> GnomeShellWindowSource::window(std::uint32_t id) {
@@ -156,8 +162,9 @@ std::optional<WindowFacts> GnomeShellWindowSource::window(std::uint32_t id) {
   }
   if (!stale_ && asked_id_ == id) return kept_;
   stale_ = false;
-  kept_ = ask_window(id);
+  if (asked_id_ != id) kept_.reset();
   asked_id_ = id;
+  ask_window(id);
   return kept_;
 }
 
