@@ -1,5 +1,7 @@
 #include "windows/kwin/kwin_window_source.h"
 
+#include <string>
+
 #include "windows/kwin/kwin_scene.h"
 
 namespace desktop {
@@ -15,7 +17,13 @@ std::optional<WindowFacts> KwinWindowSource::window(std::uint32_t id) {
       return native;
     }
   }
-  return xwayland_ ? xwayland_->window(id) : std::nullopt;
+  std::optional<WindowFacts> x11 = xwayland_ ? xwayland_->window(id) : std::nullopt;
+  // Xwayland never outlives its KWin, and a new one gives the same X11 ids
+  // again: an X11 id names a window of the KWin connected to.
+  if (x11 && plasma_.connected()) {
+    x11->identity = "kwin " + plasma_.run() + "/x11 " + std::to_string(id);
+  }
+  return x11;
 }
 
 std::vector<WindowFacts> KwinWindowSource::scene() {

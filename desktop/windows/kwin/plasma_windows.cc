@@ -169,6 +169,7 @@ void PlasmaWindows::disconnect() {
   windows_.clear();
   announced_.clear();
   stacking_.clear();
+  run_.clear();
   desktops_.release();
   // The manager has no destructor request.
   if (manager_ != nullptr) wl_proxy_destroy(reinterpret_cast<wl_proxy*>(manager_));
