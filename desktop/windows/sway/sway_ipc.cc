@@ -112,7 +112,7 @@ SwayReceipt SwayIpc::read_some(std::size_t most, int wait_ms) {
 }
 
 SwayReceipt SwayIpc::receive(std::uint32_t type, std::string* reply, int wait_ms) {
-  if (fd_ < 0 || !awaiting_) return SwayReceipt::lost;
+  if (fd_ < 0 || !awaiting_) return lose();
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(wait_ms);
   for (;;) {
