@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 
 namespace paneprobe {
 namespace {
@@ -96,12 +97,28 @@ void write_state_line(TrackerPlatform& platform, const WindowState& state) {
   platform.write_output(format_state_line(state));
 }
 
-void poll_window(TrackerPlatform& platform, std::uint32_t window_id, PrintedState* printed) {
-  WindowState current = window_state(platform.describe_window(window_id));
-  if (!state_changed(*printed, current)) return;
+std::optional<WindowDescription> followed_description(std::optional<WindowDescription> description,
+                                                      FollowedWindow* followed) {
+  if (followed->gone || !description) return std::nullopt;
+  if (followed->identity.empty()) {
+    followed->identity = description->identity;
+  } else if (description->identity != followed->identity) {
+    followed->gone = true;
+    return std::nullopt;
+  }
+  return description;
+}
+
+void poll_window(TrackerPlatform& platform, std::uint32_t window_id, FollowState* state) {
+  // A window gone for good is not asked about again.
+  std::optional<WindowDescription> description;
+  if (!state->window.gone) description = platform.describe_window(window_id);
+  WindowState current = window_state(followed_description(std::move(description), &state->window));
+  PrintedState& printed = state->printed;
+  if (!state_changed(printed, current)) return;
   write_state_line(platform, current);
-  printed->last = current;
-  printed->any_printed = true;
+  printed.last = current;
+  printed.any_printed = true;
 }
 
 int run_paneprobe(int argc, const char* const argv[], TrackerPlatform& platform) {
@@ -119,9 +136,9 @@ int run_paneprobe(int argc, const char* const argv[], TrackerPlatform& platform)
     return 1;
   }
   platform.set_output_line_buffered();
-  PrintedState printed;
+  FollowState state;
   while (platform.keep_polling()) {
-    poll_window(platform, window_id, &printed);
+    poll_window(platform, window_id, &state);
     platform.sleep_microseconds(kPollIntervalMicroseconds);
   }
   return 0;

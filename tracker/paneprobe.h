@@ -28,6 +28,19 @@ struct PrintedState {
   WindowState last;
 };
 
+// The window the number named when the window system first told who it
+// is. Once another window answers to the number, the followed one is gone
+// for good.
+struct FollowedWindow {
+  std::string identity;  // empty until a description tells one
+  bool gone = false;
+};
+
+struct FollowState {
+  FollowedWindow window;
+  PrintedState printed;
+};
+
 // Accepts what strtoul in base 10 reads wholly, in 1..4294967295.
 bool read_window_id(const char* text, std::uint32_t* window_id);
 
@@ -42,8 +55,13 @@ bool state_changed(const PrintedState& printed, const WindowState& current);
 std::string format_state_line(const WindowState& state);
 void write_state_line(TrackerPlatform& platform, const WindowState& state);
 
+// The description if it is of the followed window; nothing once another
+// window answered to its number.
+std::optional<WindowDescription> followed_description(std::optional<WindowDescription> description,
+                                                      FollowedWindow* followed);
+
 // Queries the window once and prints a line if the host must hear of it.
-void poll_window(TrackerPlatform& platform, std::uint32_t window_id, PrintedState* printed);
+void poll_window(TrackerPlatform& platform, std::uint32_t window_id, FollowState* state);
 
 // The whole program: 2 after an argument error, 1 when the platform cannot
 // follow windows at all; otherwise polls while the platform says so (for ever

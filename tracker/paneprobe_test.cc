@@ -157,11 +157,11 @@ std::vector<int> printing_polls(const SimTrackerPlatform::Script& script) {
   SimTrackerPlatform platform;
   platform.set_script(script);
   platform.stop_after_polls(static_cast<int>(script.size()));
-  PrintedState printed;
+  FollowState state;
   std::vector<int> polls;
   for (int poll = 0; platform.keep_polling(); ++poll) {
     std::size_t before = platform.output().size();
-    poll_window(platform, 7, &printed);
+    poll_window(platform, 7, &state);
     if (platform.output().size() != before) polls.push_back(poll);
   }
   return polls;
@@ -215,6 +215,57 @@ TEST(PrintingTest, MissingWindowPrintsOnceUntilItAppears) {
   platform.stop_after_polls(6);
   EXPECT_EQ(run_with_args(platform, {"4242"}), 0);
   EXPECT_EQ(platform.output_lines(), (std::vector<std::string>{kNotFoundLine, kShownLine}));
+}
+
+WindowDescription known_as(WindowDescription description, const char* identity) {
+  description.identity = identity;
+  return description;
+}
+
+// A compositor that restarts counts its numbers from 1 again: the window
+// that then takes the number is another one, and the followed window stays
+// gone even when the other one moves or closes. A window system that tells
+// no identity is followed by the number alone.
+TEST(IdentityTest, AnotherWindowUnderTheNumberIsNotTheFollowedOne) {
+  const WindowDescription first = known_as(shown_window(10, 20, 300, 200), "run1/7");
+  const WindowDescription second = known_as(shown_window(50, 60, 400, 300), "run2/7");
+  struct Case {
+    const char* name;
+    SimTrackerPlatform::Script script;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"SameWindowAfterAGap",
+       {first, std::nullopt, first},
+       {kShownLine, kNotFoundLine, kShownLine}},
+      {"AnotherWindowAfterARestart",
+       {first, std::nullopt, second, with(second, [](WindowDescription& d) { d.bounds->x = 90; })},
+       {kShownLine, kNotFoundLine}},
+      {"AnotherWindowAtOnce", {first, second, first}, {kShownLine, kNotFoundLine}},
+      {"NoIdentityFromTheStart",
+       {known_as(first, ""), known_as(second, "")},
+       {kShownLine,
+        "{\"found\":true,\"visible\":true,\"x\":50.00,\"y\":60.00,\"width\":400.00,"
+        "\"height\":300.00}\n"}},
+      {"FirstIdentityTold", {std::nullopt, first, first}, {kNotFoundLine, kShownLine}},
+      {"IdentityLostLater", {first, known_as(first, "")}, {kShownLine, kNotFoundLine}},
+  };
+  for (const Case& c : cases) {
+    SimTrackerPlatform platform;
+    platform.set_script(c.script);
+    platform.stop_after_polls(static_cast<int>(c.script.size()) + 2);
+    run_with_args(platform, {"7"});
+    EXPECT_EQ(platform.output_lines(), c.lines) << c.name;
+  }
+}
+
+TEST(IdentityTest, AWindowGoneForGoodIsNotAskedAgain) {
+  SimTrackerPlatform platform;
+  platform.set_script({known_as(shown_window(10, 20, 300, 200), "a"),
+                       known_as(shown_window(10, 20, 300, 200), "b")});
+  platform.stop_after_polls(5);
+  run_with_args(platform, {"7"});
+  EXPECT_EQ(platform.queries().size(), 2u);
 }
 
 TEST(PollLoopTest, PollsEveryHundredMillisecondsWithLineBufferedOutput) {

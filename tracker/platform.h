@@ -28,6 +28,11 @@ struct WindowDescription {
   std::optional<bool> on_screen;
   std::optional<double> alpha;  // 0.0 transparent .. 1.0 opaque
   std::optional<double> layer;  // 0 for ordinary application windows
+  // What tells this window from every other that may carry its number later:
+  // a compositor counts its numbers from 1 again when it restarts, while a
+  // window never outlives its compositor. Empty when the window system tells
+  // nothing of the kind.
+  std::string identity;
 };
 
 struct TrackerPlatform {

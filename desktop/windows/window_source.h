@@ -44,6 +44,11 @@ struct WindowFacts {
   std::uint32_t pid = 0;     // 0 when the window names no process
   std::string title;
   std::string app_id;  // X11 WM_CLASS class, or the Wayland app id
+  // What tells this window from every other window that carries its id now
+  // or later, in this run of the desktop or a later one (a restarted
+  // compositor counts its ids from 1 again); empty where the source tells
+  // nothing of the kind.
+  std::string identity;
 
   // The outer frame, decorations included: what paneprobe reports.
   std::optional<ScreenRect> frame;

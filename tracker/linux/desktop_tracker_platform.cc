@@ -18,6 +18,7 @@ WindowDescription describe_facts(const desktop::WindowFacts& facts) {
   description.on_screen = facts.shown;
   description.alpha = facts.opacity;
   if (facts.layer) description.layer = static_cast<double>(*facts.layer);
+  description.identity = facts.identity;
   return description;
 }
 

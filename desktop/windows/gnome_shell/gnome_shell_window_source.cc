@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <string>
 
 #include "dbus/session_bus.h"
 #include "windows/gnome_shell/shell_windows.h"
@@ -65,6 +66,18 @@ std::string this_program() {
   return length > 0 ? std::string(path.data(), static_cast<std::size_t>(length)) : "?";
 }
 
+// The shell's connection to the bus (its unique name, never given twice on
+// one bus) with the window's process and mutter's stable sequence, which the
+// shell never gives twice while it runs: a restarted shell counts from 1
+// again, from another connection.
+WindowFacts facts_from(const ShellWindow& window, DBusMessage* reply) {
+  WindowFacts facts = shell_window_facts(window);
+  const char* shell = dbus_message_get_sender(reply);
+  facts.identity = std::string(shell ? shell : "") + "/" + std::to_string(window.pid) + "/" +
+                   std::to_string(window.id);
+  return facts;
+}
+
 }  // namespace
 
 std::string shell_refusal_message() {
@@ -116,7 +129,7 @@ std::vector<WindowFacts> GnomeShellWindowSource::windows() {
   std::optional<std::vector<ShellWindow>> read = read_shell_windows(reply.get());
   std::vector<WindowFacts> windows;
   if (read) {
-    for (const ShellWindow& window : *read) windows.push_back(shell_window_facts(window));
+    for (const ShellWindow& window : *read) windows.push_back(facts_from(window, reply.get()));
   }
   return windows;
 }
@@ -153,27 +166,33 @@ bool GnomeShellWindowSource::read_changes(std::uint32_t id) {
   return true;
 }
 
-std::optional<WindowFacts> GnomeShellWindowSource::ask_window(std::uint32_t id) {
+void GnomeShellWindowSource::ask_window(std::uint32_t id) {
   dbus::Message call = new_call("GetWindow");
   const dbus_uint64_t wanted = id;
   if (!call ||
       !dbus_message_append_args(call.get(), DBUS_TYPE_UINT64, &wanted, DBUS_TYPE_INVALID)) {
-    return std::nullopt;
+    kept_.reset();
+    return;
   }
   dbus::Error error;
   dbus::Message reply =
       dbus::call_with_timeout(bus_.get(), call.get(), kShellAnswerMilliseconds, &error);
   if (!reply) {
-    // The extension gone or refusing: its return is signalled
-    // (NameOwnerChanged). Anything else (a timeout) is asked again at the next poll.
+    // A shell that does not answer (stopped) has not lost the window: it
+    // stays as it was until the shell answers. The extension gone or refusing
+    // is signalled on its return (NameOwnerChanged); anything else is asked
+    // again at the next poll.
+    const bool unanswered =
+        error.has_name(DBUS_ERROR_NO_REPLY) || error.has_name(DBUS_ERROR_TIMEOUT);
     stale_ = !error.has_name(DBUS_ERROR_SERVICE_UNKNOWN) &&
              !error.has_name(DBUS_ERROR_NAME_HAS_NO_OWNER) &&
              !error.has_name(DBUS_ERROR_ACCESS_DENIED);
-    return std::nullopt;
+    if (!unanswered) kept_.reset();
+    return;
   }
   const std::optional<std::vector<ShellWindow>> windows = read_shell_windows(reply.get());
-  if (!windows || windows->empty()) return std::nullopt;
-  return shell_window_facts(windows->front());
+  kept_.reset();
+  if (windows && !windows->empty()) kept_ = facts_from(windows->front(), reply.get());
 }
 
 std::optional<WindowFacts> GnomeShellWindowSource::window(std::uint32_t id) {
@@ -183,8 +202,9 @@ std::optional<WindowFacts> GnomeShellWindowSource::window(std::uint32_t id) {
   }
   if (!stale_ && asked_id_ == id) return kept_;
   stale_ = false;
-  kept_ = ask_window(id);
+  if (asked_id_ != id) kept_.reset();
   asked_id_ = id;
+  ask_window(id);
   return kept_;
 }
 

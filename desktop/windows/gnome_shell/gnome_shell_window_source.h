@@ -6,7 +6,9 @@
 // workspace, focus), so a follower's question about one window first reads
 // the signals that arrived and asks the shell again only when one named it:
 // a poll of a window that did not change costs one non-blocking read of the
-// bus socket. When the extension goes away the window reads as not found
+// bus socket. A shell that does not answer in time (stopped) leaves the
+// window as it was last told, and is asked again at the next poll. When the
+// extension goes away the window reads as not found
 // until its name is owned again; a lost bus is opened again at the next
 // question. The other questions ask the shell once each.
 //
@@ -49,7 +51,8 @@ class GnomeShellWindowSource : public WindowSource {
   // Reads the signals that arrived; false when the bus is lost.
   bool read_changes(std::uint32_t id);
   void note_signal(DBusMessage* message, std::uint32_t id);
-  std::optional<WindowFacts> ask_window(std::uint32_t id);
+  // Asks the shell about the window, into kept_.
+  void ask_window(std::uint32_t id);
 
   dbus::Connection bus_;
   bool watching_ = false;

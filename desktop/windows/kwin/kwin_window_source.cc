@@ -1,6 +1,7 @@
 #include "windows/kwin/kwin_window_source.h"
 
 #include <algorithm>
+#include <string>
 
 #include "windows/kwin/kwin_scene.h"
 #include "windows/kwin/kwin_surface_script.h"
@@ -13,9 +14,18 @@ std::optional<WindowFacts> KwinWindowSource::window(std::uint32_t id) {
     const PlasmaWindowFacts* followed = plasma_.follow(id);
     std::optional<WindowFacts> native =
         followed ? describe_plasma_window(*followed, plasma_.current_desktops()) : std::nullopt;
-    if (native) return native;
+    if (native) {
+      native->identity = plasma_window_identity(*followed, plasma_.run());
+      return native;
+    }
   }
-  return xwayland_ ? xwayland_->window(id) : std::nullopt;
+  std::optional<WindowFacts> x11 = xwayland_ ? xwayland_->window(id) : std::nullopt;
+  // Xwayland never outlives its KWin, and a new one gives the same X11 ids
+  // again: an X11 id names a window of the KWin connected to.
+  if (x11 && plasma_.connected()) {
+    x11->identity = "kwin " + plasma_.run() + "/x11 " + std::to_string(id);
+  }
+  return x11;
 }
 
 std::vector<WindowFacts> KwinWindowSource::scene() {

@@ -6,8 +6,9 @@
 // A window's id is KWin's internal window id. A number that names no such
 // window is an Xwayland window's X11 id, followed through `xwayland` as on
 // an X11 desktop (KWin is Xwayland's window manager and sets the same frame
-// extents and states). The two ranges do not meet in practice: KWin counts
-// its ids up from 1 and X11 ids start at 0x200000.
+// extents and states); who such a window is, is its X11 id in the run of
+// the KWin connected to, as Xwayland restarts with KWin. The two ranges do not meet in practice:
+// KWin counts its ids up from 1 and X11 ids start at 0x200000.
 //
 // A native Wayland window cannot tell its place, so its extents are relative
 // to its content. Followed by its id (paneprobe, which reports frames), its

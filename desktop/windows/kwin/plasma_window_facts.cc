@@ -22,6 +22,11 @@ bool on_current_desktop(const PlasmaWindowFacts& facts, const std::vector<std::s
 
 }  // namespace
 
+std::string plasma_window_identity(const PlasmaWindowFacts& facts, const std::string& run) {
+  if (!facts.uuid.empty()) return "kwin " + facts.uuid;
+  return "kwin " + run + "/" + std::to_string(facts.id);
+}
+
 std::optional<WindowFacts> describe_plasma_window(
     const PlasmaWindowFacts& facts, const std::vector<std::string>& current_desktops) {
   if (facts.unmapped) return std::nullopt;

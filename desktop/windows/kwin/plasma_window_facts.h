@@ -50,6 +50,12 @@ struct PlasmaWindowFacts {
   std::vector<std::string> desktops;  // the virtual desktops it entered and has not left
 };
 
+// What tells the window from those that get its id from a restarted KWin
+// (KWin counts ids from 1 each time it starts): its uuid, which KWin makes
+// anew for every window; before protocol version 13, which tells none, its
+// id in `run`, the KWin process (windows/socket_peer.h).
+std::string plasma_window_identity(const PlasmaWindowFacts& facts, const std::string& run);
+
 // nullopt once the window is unmapped. current_desktops: the ids of the
 // current virtual desktops, empty when unknown.
 std::optional<WindowFacts> describe_plasma_window(const PlasmaWindowFacts& facts,

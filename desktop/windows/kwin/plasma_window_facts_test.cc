@@ -128,5 +128,17 @@ TEST(PlasmaWindowFacts, ANativeWindowIsPlacedByItsFrame) {
   EXPECT_FALSE(facts->opacity.has_value());
 }
 
+// The uuid tells a window from the one a restarted KWin gives its id; a
+// KWin too old to tell uuids leaves the id in its run.
+TEST(PlasmaWindowIdentity, TheUuidElseTheIdInItsRun) {
+  PlasmaWindowFacts facts;
+  facts.id = 3;
+  EXPECT_EQ(plasma_window_identity(facts, "812.4410"), "kwin 812.4410/3");
+  EXPECT_NE(plasma_window_identity(facts, "812.4410"), plasma_window_identity(facts, "907.5120"));
+  facts.uuid = "{1b0f6c1e-5d7a-4c39-9d1e-6f0e2b7c8a41}";
+  EXPECT_EQ(plasma_window_identity(facts, "812.4410"),
+            "kwin {1b0f6c1e-5d7a-4c39-9d1e-6f0e2b7c8a41}");
+}
+
 }  // namespace
 }  // namespace desktop

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "plasma-window-management-client-protocol.h"
 #include "wayland/wayland_roundtrip.h"
+#include "windows/socket_peer.h"
 
 namespace desktop {
 namespace {
@@ -140,6 +142,9 @@ bool PlasmaWindows::connect() {
     disconnect();
     return false;
   }
+  // Without the peer's process, every connection counts as another run.
+  run_ = socket_peer_run(wl_display_get_fd(display_));
+  if (run_.empty()) run_ = "connection " + std::to_string(++connections_);
   just_connected_ = true;
   return true;
 }
@@ -164,6 +169,7 @@ void PlasmaWindows::disconnect() {
   windows_.clear();
   announced_.clear();
   stacking_.clear();
+  run_.clear();
   desktops_.release();
   // The manager has no destructor request.
   if (manager_ != nullptr) wl_proxy_destroy(reinterpret_cast<wl_proxy*>(manager_));
@@ -186,7 +192,8 @@ void PlasmaWindows::note_announced(std::uint32_t id, const char* uuid) {
     if (uuid != nullptr) bound->second->facts.uuid = uuid;
     return;
   }
-  announced_[id] = uuid ? uuid : "";
+  // A version that sends both events may send the one without the uuid last.
+  if (uuid != nullptr || !announced_.count(id)) announced_[id] = uuid ? uuid : "";
 }
 
 // KWin answers an id that names no window with an unmapped event at once, so

@@ -60,6 +60,8 @@ class PlasmaWindows {
   // The uuids of the windows, bottom to top, ';'-separated.
   const std::string& stacking() const { return stacking_; }
   std::vector<std::string> current_desktops() const { return desktops_.current(); }
+  // The KWin process connected to (windows/socket_peer.h).
+  const std::string& run() const { return run_; }
 
   // Called from the protocol's listeners.
   struct Window {
@@ -87,6 +89,8 @@ class PlasmaWindows {
   // Announced and not bound yet, with their uuids.
   std::map<std::uint32_t, std::string> announced_;
   std::string stacking_;
+  std::string run_;
+  unsigned connections_ = 0;
   bool just_connected_ = false;  // the announcements were read by connect()
 };
 

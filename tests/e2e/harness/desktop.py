@@ -240,6 +240,14 @@ class Desktop:
         finally:
             os.kill(proc.pid, signal.SIGCONT)
 
+    def end_service(self, name):
+        """Ends service `name` with what it started, as a crash would, and
+        forgets it (a desktop's restart_compositor() then starts it again)."""
+        proc = self.service(name)
+        kill_tree(proc.pid)
+        proc.wait()
+        self._procs = [entry for entry in self._procs if entry[1] is not proc]
+
     def run(self, argv, timeout=30, **kwargs):
         env = dict(self.env)
         env.update(kwargs.pop("env", {}) or {})

@@ -107,6 +107,7 @@ def gnome_shell_available():
 
 class GnomeShellDesktop(Desktop):
     name = "gnome-shell"
+    compositor = "gnome-shell"
     reads_held_input = False
     f13_keysym = "Tools"
 
@@ -173,6 +174,18 @@ class GnomeShellDesktop(Desktop):
                     "enable-animations=false\n")
 
     # -- helpers for tests -----------------------------------------------
+    def restart_compositor(self):
+        """Ends the shell as a crash would and starts it again with the
+        extension: mutter numbers its windows from 1 again."""
+        self.end_service(self.compositor)
+        for var in ("WAYLAND_DISPLAY", "DISPLAY"):
+            self.env.pop(var, None)
+        run = self.env["XDG_RUNTIME_DIR"]
+        for name in os.listdir(run):
+            if name.startswith("wayland-"):
+                os.remove(os.path.join(run, name))
+        self._start_shell()
+
     def gdbus_call(self, method, *args):
         """One method of the extension through gdbus, a client it does not
         answer (outside unsafe mode): the finished process."""

@@ -30,6 +30,7 @@ order); desk.window_info(uuid) asks KWin about one window.
 Everything is torn down by PID, as in desktop.py.
 """
 
+import contextlib
 import itertools
 import json
 import os
@@ -221,6 +222,17 @@ class KdeDesktop(Desktop):
             return ""
 
     # -- helpers for tests -----------------------------------------------
+    def restart_compositor(self):
+        """Ends KWin (and its Xwayland) as a crash would and starts it again on
+        the same socket: the new KWin numbers its windows from 1 again."""
+        self.end_service(self.compositor)
+        for var in ("WAYLAND_DISPLAY", "DISPLAY"):
+            self.env.pop(var, None)
+        for stale in ("kwin.env", "kwin.env.part"):
+            with contextlib.suppress(FileNotFoundError):
+                os.remove(os.path.join(self.tmp, stale))
+        self._start_kwin()
+
     def windows(self, timeout=5):
         """KWin's windows as dicts: pid, caption, uuid, frame [x, y, w, h]
         (title bar and borders included), buffer [x, y, w, h] (the client's

@@ -15,6 +15,7 @@ desk.env holds WAYLAND_DISPLAY, SWAYSOCK and DISPLAY (Xwayland);
 desk.swaymsg(...) asks sway over its IPC socket.
 """
 
+import contextlib
 import glob
 import json
 import os
@@ -94,6 +95,18 @@ class SwayDesktop(Desktop):
     def run(self, argv, timeout=30, **kwargs):
         return super().run(_as_user(argv), timeout=timeout, **kwargs)
 
+    def restart_compositor(self):
+        """Ends sway (and its Xwayland) as a crash would and starts it again;
+        SWAYSOCK, a link, then leads to the new sway, which numbers its
+        containers from 1 again."""
+        self.end_service(self.compositor)
+        for name in ("sway.env", "sway.env.part"):
+            with contextlib.suppress(FileNotFoundError):
+                os.remove(os.path.join(self.tmp, name))
+        for var in ("WAYLAND_DISPLAY", "DISPLAY", "SWAYSOCK", "XDG_SESSION_TYPE"):
+            self.env.pop(var, None)
+        self._start_sway()
+
     def swaymsg(self, *args, parse=True):
         out = self.run(["swaymsg", "-r", *args], capture_output=True, text=True, timeout=10)
         if out.returncode != 0 and not out.stdout:
@@ -163,6 +176,13 @@ class SwayDesktop(Desktop):
             if var not in started:
                 raise DesktopError(f"sway did not set {var}")
             self.env[var] = started[var]
+        # sway names its socket after its pid: clients are given a link that
+        # restart_compositor() points to the next sway's socket.
+        link = os.path.join(self.tmp, "sway-ipc.sock")
+        with contextlib.suppress(FileNotFoundError):
+            os.remove(link)
+        os.symlink(started["SWAYSOCK"], link)
+        self.env["SWAYSOCK"] = link
         self.env["XDG_SESSION_TYPE"] = "wayland"
         _wait_for(self._xwayland_ready, 20, "Xwayland")
         if self.seat_holder:

@@ -4,8 +4,9 @@ Prints, for a GTK window under openbox that does not change, for the XCB
 backend and for the reference Xlib query of four round trips: CPU and wall
 time per poll and resident memory over many polls; the requests flushed to
 the server per poll (one flush per round trip, counted with strace when it
-is installed); and the resident memory of the real paneprobe process over a
-few seconds of polling. Then, without a window manager, the same for a bare
+is installed); and the CPU time per poll and resident memory of the real
+paneprobe process over a few seconds of polling (the figure to hold against
+the other desktops' benchmarks, wake-ups included). Then, without a window manager, the same for a bare
 window with no type (its override-redirect flag is read at every poll), and
 the cost of a poll when the window was moved, or its opacity set, just
 before every poll.
@@ -23,6 +24,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "harness"))
 from desktop import Desktop  # noqa: E402
+from process_usage import cpu_seconds  # noqa: E402
 
 
 def start_window(desk, fixture="fixture_window.py"):
@@ -52,16 +54,18 @@ def rss_kb(pid, field):
         return int(re.search(field + r":\s+(\d+)", f.read()).group(1))
 
 
-def measure_paneprobe(desk, paneprobe, window_id, seconds=3.0):
+def measure_paneprobe(desk, paneprobe, window_id, seconds=10.0):
     proc = desk.spawn([paneprobe, str(window_id)], stdout=subprocess.DEVNULL)
     time.sleep(1.0)
     early = rss_kb(proc.pid, "VmRSS")
+    start_cpu, start = cpu_seconds(proc.pid), time.monotonic()
     time.sleep(seconds - 1.0)
+    cpu, wall = cpu_seconds(proc.pid) - start_cpu, time.monotonic() - start
     late, peak = rss_kb(proc.pid, "VmRSS"), rss_kb(proc.pid, "VmHWM")
     proc.terminate()
     proc.wait()
-    print("paneprobe process: rss_kb_after_1s=%d rss_kb_after_%.0fs=%d peak_rss_kb=%d"
-          % (early, seconds, late, peak))
+    print("paneprobe process: cpu_us_per_poll=%.1f rss_kb_after_1s=%d rss_kb_after_%.0fs=%d "
+          "peak_rss_kb=%d" % (cpu / (wall / 0.1) * 1e6, early, seconds, late, peak))
 
 
 def main(argv):

@@ -1,7 +1,10 @@
 #!/usr/bin/python3
 """Benchmark: paneprobe's CPU time per poll on a headless sway desktop, for
-an unchanged native GTK 3 window (one GET_TREE exchange per poll, the reply
-compared with the last one) and for a window that sway moves at every poll.
+an unchanged native GTK 3 window (a read of the event connection per poll,
+the tree once a second), for a window marked anew every 100 ms (an event
+and a tree read per poll), and for a window that sway moves at every
+poll without an event (the tree read at every poll once the first move was
+seen). Wake-ups are included: compare with "paneprobe process" of bench.py.
 
 Usage: bench_sway.py <build dir> [seconds]   (not part of ctest)
 """
@@ -44,6 +47,10 @@ def main(argv):
             time.sleep(0.2)
             node = find_window(desk.tree(), lambda n: n.get("name") == "bench")
         still, rss = per_poll_us(desk, paneprobe, node["id"], seconds)
+        marks = iter(range(10**6))
+        marked, _ = per_poll_us(
+            desk, paneprobe, node["id"], seconds / 4,
+            lambda: desk.swaymsg(f'[title="bench"] mark --replace m{next(marks)}', parse=False))
         desk.swaymsg('[title="bench"] floating enable', parse=False)
         moves = iter(range(10**6))
         moving, _ = per_poll_us(
@@ -51,6 +58,7 @@ def main(argv):
             lambda: desk.swaymsg(f'[title="bench"] move position {100 + next(moves) % 200} 100',
                                  parse=False))
     print(f"CPU per poll, unchanged window:        {still:.1f} us (over {seconds:.0f} s)")
+    print(f"CPU per poll, window marked every poll: {marked:.1f} us")
     print(f"CPU per poll, window moved every poll: {moving:.1f} us")
     print(f"paneprobe resident memory:             {rss:.1f} MB")
     return 0

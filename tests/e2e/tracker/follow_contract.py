@@ -41,7 +41,9 @@ class FollowContract:
       FRAME_KEPT_WHILE_HIDDEN: the ways under which the frame is reported
         unchanged while hidden; FRAME_KEPT_WHEN_SHOWN: and once shown again
       close(window)
-      open_x11_window(title) -> Window, on a desktop with Xwayland."""
+      open_x11_window(title) -> Window, on a desktop with Xwayland.
+    The harness desktop's restart_compositor(), where it has one, restarts
+    the compositor under the same name for its clients."""
 
     DESKTOP = None
     DESKTOP_OPTIONS = {}
@@ -117,3 +119,30 @@ class FollowContract:
             lines.wait_for_state(self, found=True, visible=False)
         self.close(window)
         lines.wait_for(self, NOT_FOUND)
+
+    def test_a_stopped_compositor_is_no_vanished_window(self):
+        window = self.open_window("tracked while the compositor stops")
+        lines = self.follow(window.id)
+        lines.wait_for_state(self, found=True, visible=True, **frame_fields(window.frame))
+        with self.desk.frozen():
+            lines.assert_quiet(self, 5.0)
+        self.move(window, 210, 160)
+        lines.wait_for_state(self, found=True, visible=True, x=210, y=160)
+
+    def test_a_restarted_compositor_numbers_other_windows(self):
+        if not hasattr(self.desk, "restart_compositor"):
+            self.skipTest(f"{self.desk.name} cannot restart under the same name for its clients")
+        first = self.open_window("followed before the restart")
+        lines = self.follow(first.id)
+        lines.wait_for_state(self, found=True, visible=True)
+        self.desk.restart_compositor()
+        lines.wait_for(self, NOT_FOUND, timeout=30)
+        # The new compositor counts from 1 again: open windows until one
+        # takes the followed id.
+        for count in range(12):
+            other = self.open_window(f"opened after the restart {count}")
+            if other.id >= first.id:
+                break
+        self.assertEqual(other.id, first.id, "no window took the followed id")
+        self.move(other, 230, 170)
+        lines.assert_quiet(self, 2.0)

@@ -3,7 +3,7 @@
 minimized, made transparent and kept above; the extension's stacking order
 and focus; the extension turned off and on while paneprobe runs, and a
 start without it; the extension answering paneprobe and refusing other
-clients."""
+clients; a change signalled while the shell does not answer."""
 
 import os
 import shutil
@@ -140,6 +140,21 @@ class GnomeShellFollowTest(FollowContract, unittest.TestCase):
         self.assertIn("private window", answered.stdout)
         self.desk.act("SetUnsafeMode", "false")
         self.assertIn("AccessDenied", self.desk.gdbus_call("GetFocusedWindow").stderr)
+
+    def test_a_change_signalled_while_the_shell_is_stopped(self):
+        # paneprobe asks a stopped shell about the window and gets no answer:
+        # nothing is said until the shell answers again.
+        window = self.open_window("tracked while the shell stops")
+        lines = self.follow(window.id)
+        lines.wait_for_state(self, found=True, visible=True)
+        with self.desk.frozen():
+            self.desk.run(["gdbus", "emit", "--session", "--object-path",
+                           "/org/desktophands/Windows", "--signal",
+                           "org.desktophands.Windows.WindowChanged", str(window.id), "moved"],
+                          capture_output=True, timeout=10, check=True)
+            lines.assert_quiet(self, 3.0)
+        self.move(window, 220, 140)
+        lines.wait_for_state(self, found=True, visible=True, x=220, y=140)
 
     def set_extension(self, method):
         self.desk.run(["gdbus", "call", "--session", "--dest", "org.gnome.Shell",

@@ -1,7 +1,8 @@
 """paneprobe on a headless sway (follow_contract.py): a native GTK 3 window
 named by its sway container id, floated to be moved and resized, hidden in
 the scratchpad; an Xwayland window named by its X11 id. sway sends no event
-for a move or a resize: the tree is read at every poll."""
+for a move or a resize: paneprobe sees them by reading the tree once a
+second. The harness's SWAYSOCK is a link that leads to a restarted sway."""
 
 import time
 import unittest
