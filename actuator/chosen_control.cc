@@ -66,26 +66,35 @@ OwnedElement copy_label_container(AccessibilityService& ax, ElementRef label, Ow
 }
 
 // The shown input controls beside the label among the container's children and theirs,
-// but not inside the label's own branch `from`; at most two (two are already too many).
-struct Beside {
-  OwnedElement control;
-  Rect frame;
-  int count = 0;
+// but not inside the label's own branch: the first at its right and below it, and how many.
+struct BesideControls {
+  struct Found {
+    OwnedElement control;
+    Rect frame;
+    int count = 0;
+  };
+  Found right;
+  Found below;
   int looked_at = 0;
 };
 
+void note_beside(AccessibilityService& ax, ElementRef element, const Rect& frame,
+                 BesideControls::Found& found) {
+  if (++found.count > 1) return;
+  found.control = OwnedElement(ax, ax.retain_element(element));
+  found.frame = frame;
+}
+
 void look_beside(AccessibilityService& ax, ElementRef element, const Rect& label, int depth,
-                 Beside& beside) {
-  if (beside.count > 1 || ++beside.looked_at > kMaxPassingWalk) return;
+                 BesideControls& beside) {
+  if (++beside.looked_at > kMaxPassingWalk) return;
   if (is_hidden(ax, element)) return;
-  Rect frame;
   if (is_input_control(copy_string_attribute(ax, element, kAXRole))) {
-    if (element_frame(ax, element, &frame) && lies_beside(label, frame)) {
-      if (++beside.count == 1) {
-        beside.control = OwnedElement(ax, ax.retain_element(element));
-        beside.frame = frame;
-      }
-    }
+    Rect frame;
+    if (!element_frame(ax, element, &frame)) return;
+    const Beside where = where_beside(label, frame);
+    if (where == Beside::right) note_beside(ax, element, frame, beside.right);
+    if (where == Beside::below) note_beside(ax, element, frame, beside.below);
     return;
   }
   if (depth == 0) return;
@@ -101,7 +110,9 @@ bool count_text_inputs(ActuatorPlatform& platform, ElementRef element, double de
   AccessibilityService& ax = platform.accessibility();
   std::vector<OwnedElement> queue = copy_children(ax, element);
   for (std::size_t next = 0; next < queue.size() && *count < 2; ++next) {
-    if (next >= static_cast<std::size_t>(kMaxPassingWalk) || platform.monotonic_milliseconds() > deadline_ms) return false;
+    if (next >= static_cast<std::size_t>(kMaxPassingWalk) ||
+        platform.monotonic_milliseconds() > deadline_ms)
+      return false;
     ElementRef current = queue[next].get();
     if (is_hidden(ax, current)) continue;
     if (is_text_input_role(copy_string_attribute(ax, current, kAXRole))) {
@@ -119,7 +130,7 @@ bool count_text_inputs(ActuatorPlatform& platform, ElementRef element, double de
 
 }  // namespace
 
-bool lies_beside(const Rect& label, const Rect& control) {
+Beside where_beside(const Rect& label, const Rect& control) {
   const double height = label.size.height;
   const double slack = height / 4;
   const double label_right = label.origin.x + label.size.width;
@@ -127,14 +138,14 @@ bool lies_beside(const Rect& label, const Rect& control) {
   const double label_mid_y = label.origin.y + height / 2;
   const bool right_gap_ok = control.origin.x >= label_right - slack &&
                             control.origin.x - label_right <= kBesideGapHeights * height;
-  const bool same_line = control.origin.y <= label_mid_y &&
-                         label_mid_y <= control.origin.y + control.size.height;
-  if (right_gap_ok && same_line) return true;
+  const bool same_line =
+      control.origin.y <= label_mid_y && label_mid_y <= control.origin.y + control.size.height;
+  if (right_gap_ok && same_line) return Beside::right;
   const bool below_gap_ok = control.origin.y >= label_bottom - slack &&
                             control.origin.y - label_bottom <= kBelowGapHeights * height;
-  const bool same_column = control.origin.x < label_right &&
-                           label.origin.x < control.origin.x + control.size.width;
-  return below_gap_ok && same_column;
+  const bool same_column =
+      control.origin.x < label_right && label.origin.x < control.origin.x + control.size.width;
+  return below_gap_ok && same_column ? Beside::below : Beside::no;
 }
 
 void pass_label_to_control_beside(AccessibilityService& ax, SearchRun& run) {
@@ -145,12 +156,14 @@ void pass_label_to_control_beside(AccessibilityService& ax, SearchRun& run) {
   OwnedElement from;
   OwnedElement container = copy_label_container(ax, label, &from);
   if (!container) return;
-  Beside beside;
+  BesideControls beside;
   for (const OwnedElement& child : copy_children(ax, container.get())) {
     if (ax.elements_equal(child.get(), from.get())) continue;
     look_beside(ax, child.get(), run.best.frame, 1, beside);
   }
-  if (beside.count == 1) pass_choice(run, std::move(beside.control), beside.frame);
+  // Reading order: the line goes on at the label's right before the next line begins.
+  BesideControls::Found& next = beside.right.count > 0 ? beside.right : beside.below;
+  if (next.count == 1) pass_choice(run, std::move(next.control), next.frame);
 }
 
 void pass_container_to_sole_input(ActuatorPlatform& platform, SearchRun& run) {

@@ -20,15 +20,17 @@ inline constexpr int kMaxPassingWalk = 300;
 
 // A chosen static text that labels nothing by relation (many hand-built dialogs and forms put
 // "Replace with:" beside its field without one) passes to the input control beside it in
-// reading order: at its right or just below it, in the same container. Only when exactly one
-// shown control is there; otherwise the label stays chosen.
+// reading order: at its right, or else just below it, in the same container. Only when exactly
+// one shown control is there; otherwise the label stays chosen.
 void pass_label_to_control_beside(AccessibilityService& ax, SearchRun& run);
 
 // For a target that names a text input: a chosen element that is none but holds exactly one
 // shown text input (a dock titled "Search" around its unnamed field) passes to that input.
 void pass_container_to_sole_input(ActuatorPlatform& platform, SearchRun& run);
 
-// Whether `control` lies beside `label` as a label's field does.
-bool lies_beside(const Rect& label, const Rect& control);
+// Where `control` lies from `label` as a label's field does: next in reading order on the
+// same line, or on the next line below it.
+enum class Beside { no, right, below };
+Beside where_beside(const Rect& label, const Rect& control);
 
 }  // namespace tapdeck

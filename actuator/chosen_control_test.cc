@@ -15,28 +15,28 @@ Rect box(double x, double y, double width, double height) {
   return Rect{{x, y}, {width, height}};
 }
 
-TEST(LiesBesideTest, RightOnTheLineOrJustBelow) {
+TEST(WhereBesideTest, RightOnTheLineOrJustBelow) {
   const Rect label = box(100, 100, 60, 20);
   struct BesideCase {
     const char* where;
     Rect control;
-    bool beside;
+    Beside beside;
   };
   const BesideCase cases[] = {
-      {"right, one column spacing away", box(172, 95, 200, 30), true},
-      {"right, touching", box(160, 100, 200, 20), true},
-      {"right, 40 px away (two label heights)", box(200, 100, 200, 20), true},
-      {"right, 41 px away", box(201, 100, 200, 20), false},
-      {"right, but on the next line", box(172, 125, 200, 20), false},
-      {"below, a gap of 4", box(100, 124, 200, 24), true},
-      {"below, indented under the label", box(130, 124, 200, 24), true},
-      {"below, a line further down", box(100, 150, 200, 24), false},
-      {"below, but beside the label's column", box(170, 124, 200, 24), false},
-      {"left of the label", box(0, 100, 90, 20), false},
-      {"above the label", box(100, 70, 200, 24), false},
+      {"right, one column spacing away", box(172, 95, 200, 30), Beside::right},
+      {"right, touching", box(160, 100, 200, 20), Beside::right},
+      {"right, 40 px away (two label heights)", box(200, 100, 200, 20), Beside::right},
+      {"right, 41 px away", box(201, 100, 200, 20), Beside::no},
+      {"right, but on the next line", box(172, 125, 200, 20), Beside::no},
+      {"below, a gap of 4", box(100, 124, 200, 24), Beside::below},
+      {"below, indented under the label", box(130, 124, 200, 24), Beside::below},
+      {"below, a line further down", box(100, 150, 200, 24), Beside::no},
+      {"below, but beside the label's column", box(170, 124, 200, 24), Beside::no},
+      {"left of the label", box(0, 100, 90, 20), Beside::no},
+      {"above the label", box(100, 70, 200, 24), Beside::no},
   };
   for (const BesideCase& c : cases) {
-    EXPECT_EQ(lies_beside(label, c.control), c.beside) << c.where;
+    EXPECT_EQ(where_beside(label, c.control), c.beside) << c.where;
   }
 }
 
@@ -127,12 +127,26 @@ TEST_F(ChosenControlTest, AnUnlinkedLabelPassesToTheOneControlBesideIt) {
         {"cell", "line", "AXGroup", "", box(80, 5, 320, 30)},
         {"field", "cell", "AXTextField", "", box(80, 5, 300, 30)}},
        "field"},
-      {"two controls beside it: the label stays",
+      {"one at its right and one below: the right one comes next in reading order",
        "Size",
        {500, 500},
        {{"label", "", "AXStaticText", "Size", box(10, 10, 60, 20)},
         {"width", "", "AXTextField", "", box(80, 5, 100, 30)},
         {"height", "", "AXTextField", "", box(10, 34, 100, 30)}},
+       "width"},
+      {"two at its right: the label stays",
+       "Size",
+       {500, 500},
+       {{"label", "", "AXStaticText", "Size", box(10, 10, 60, 20)},
+        {"width", "", "AXTextField", "", box(80, 5, 100, 30)},
+        {"height", "", "AXTextField", "", box(90, 5, 100, 30)}},
+       "label"},
+      {"two below it: the label stays",
+       "Size",
+       {500, 500},
+       {{"label", "", "AXStaticText", "Size", box(10, 10, 200, 20)},
+        {"width", "", "AXTextField", "", box(10, 34, 90, 30)},
+        {"height", "", "AXTextField", "", box(110, 34, 90, 30)}},
        "label"},
       {"a control too far away: the label stays",
        "Notes",
