@@ -110,9 +110,8 @@ bool count_text_inputs(ActuatorPlatform& platform, ElementRef element, double de
   AccessibilityService& ax = platform.accessibility();
   std::vector<OwnedElement> queue = copy_children(ax, element);
   for (std::size_t next = 0; next < queue.size() && *count < 2; ++next) {
-    if (next >= static_cast<std::size_t>(kMaxPassingWalk) ||
-        platform.monotonic_milliseconds() > deadline_ms)
-      return false;
+    const bool too_large = next >= static_cast<std::size_t>(kMaxPassingWalk);
+    if (too_large || platform.monotonic_milliseconds() > deadline_ms) return false;
     ElementRef current = queue[next].get();
     if (is_hidden(ax, current)) continue;
     if (is_text_input_role(copy_string_attribute(ax, current, kAXRole))) {
@@ -161,6 +160,7 @@ void pass_label_to_control_beside(AccessibilityService& ax, SearchRun& run) {
     if (ax.elements_equal(child.get(), from.get())) continue;
     look_beside(ax, child.get(), run.best.frame, 1, beside);
   }
+  if (beside.looked_at > kMaxPassingWalk) return;  // no form: too much to tell
   // Reading order: the line goes on at the label's right before the next line begins.
   BesideControls::Found& next = beside.right.count > 0 ? beside.right : beside.below;
   if (next.count == 1) pass_choice(run, std::move(next.control), next.frame);

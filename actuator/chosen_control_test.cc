@@ -236,13 +236,22 @@ TEST_F(ChosenControlTest, AContainerNamedForTheInputItHoldsPassesToIt) {
   for (const PassingCase& c : cases) EXPECT_EQ(located(c), c.expected) << c.rule;
 }
 
-TEST_F(ChosenControlTest, AHugeContainerIsNotWalkedForItsInput) {
+TEST_F(ChosenControlTest, AHugeContainerIsNoFormToPassWithin) {
   const int window = desk().add_window(app, "Big", box(0, 0, 1000, 800));
   const int dock = desk().add(window, "AXGroup", "Search", box(0, 0, 1000, 800));
   for (int i = 0; i < kMaxPassingWalk; ++i) desk().add(dock, "AXButton", "", box(0, 0, 5, 5));
   desk().add(dock, "AXTextField", "", box(10, 10, 200, 30));
   EXPECT_EQ(run({"smart-locate", "500", "500", "search box"}), 0);
   EXPECT_NE(sim.output.find("\"x\":500.00,\"y\":400.00,"), std::string::npos) << sim.output;
+
+  // Nor is a label's container of hundreds of elements searched for the field beside it.
+  const int grid = desk().add_window(app, "Grid", box(0, 0, 1000, 800));
+  desk().add(grid, "AXStaticText", "Replace with:", box(10, 10, 100, 20));
+  for (int i = 0; i < kMaxPassingWalk; ++i) desk().add(grid, "AXButton", "", box(0, 0, 5, 5));
+  desk().add(grid, "AXTextField", "", box(120, 5, 300, 30));
+  sim.output.clear();
+  EXPECT_EQ(run({"smart-locate", "500", "500", "Replace with"}), 0);
+  EXPECT_NE(sim.output.find("\"x\":60.00,\"y\":20.00,"), std::string::npos) << sim.output;
 }
 
 }  // namespace
