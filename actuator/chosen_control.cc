@@ -155,8 +155,10 @@ void pass_label_to_control_beside(AccessibilityService& ax, SearchRun& run) {
   OwnedElement from;
   OwnedElement container = copy_label_container(ax, label, &from);
   if (!container) return;
+  const std::vector<OwnedElement> siblings = copy_children(ax, container.get());
+  if (siblings.size() > static_cast<std::size_t>(kMaxPassingWalk)) return;  // no form
   BesideControls beside;
-  for (const OwnedElement& child : copy_children(ax, container.get())) {
+  for (const OwnedElement& child : siblings) {
     if (ax.elements_equal(child.get(), from.get())) continue;
     look_beside(ax, child.get(), run.best.frame, 1, beside);
   }
