@@ -101,6 +101,20 @@ class Gtk3FindPanelTests(ChoiceTests, unittest.TestCase):
                                  field)
 
 
+class Qt5DockTests(Gtk3FindPanelTests):
+    """The same choices among Qt's docks: "Search" holds one unnamed line
+    edit, and "Replace with:" stands beside its line edit in the "Replace"
+    dock."""
+
+    TOOLKIT = "dock_qt5"
+    TITLE = "Editor"
+
+    def test_a_label_without_a_relation_gives_way_to_the_field_beside_it(self):
+        line = self.click_from_notes("Replace with")
+        self.assert_chose(line, "replace")
+        self.assertEqual(self.app.settle(lambda s: s["focus"] == "replace")["focus"], "replace")
+
+
 class Gtk3FileChooserTests(ChoiceTests, unittest.TestCase):
     """GTK's own save dialog: the file list's "Name" column header lies
     nearer the point than the entry its "Name:" label titles."""
