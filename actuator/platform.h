@@ -102,6 +102,10 @@ inline constexpr std::string_view kAXHidden = "AXHidden";
 inline constexpr std::string_view kAXTitleUIElement = "AXTitleUIElement";
 // An array: the elements that this one titles (the entry beside the label "Name:").
 inline constexpr std::string_view kAXServesAsTitleForUIElements = "AXServesAsTitleForUIElements";
+// What kind of its role an element is; the logic asks only whether a button is a table's
+// column header (kAXSortButtonSubrole). Absent for most elements.
+inline constexpr std::string_view kAXSubrole = "AXSubrole";
+inline constexpr std::string_view kAXSortButtonSubrole = "AXSortButton";
 
 // What an attribute value holds; anything else is `other` and counts as absent.
 enum class ValueKind { other, string, element, array, point, size, boolean };

@@ -1,11 +1,38 @@
 #include "reports.h"
 
+#include <algorithm>
+
 #include "json_text.h"
 #include "owned_ref.h"
 #include "unicode_text.h"
 
 namespace tapdeck {
 namespace {
+
+// Where a text leaf lies inside one of these, a person pointing at the text names this.
+constexpr std::array<std::string_view, 6> actionable_roles = {
+    "AXButton", "AXLink", "AXMenuItem", "AXCheckBox", "AXRadioButton", "AXMenuButton"};
+// A web button's text sits one or two levels down.
+constexpr int kMaxTextLeafDepth = 3;
+
+bool is_actionable(const std::optional<std::string>& role) {
+  return role && std::find(actionable_roles.begin(), actionable_roles.end(), *role) !=
+                     actionable_roles.end();
+}
+
+// The element a person names when pointing at `hit`: the button, link or item that a static
+// text under the point belongs to (Chromium hits the text inside a button), else `hit`.
+OwnedElement copy_named_element(AccessibilityService& ax, OwnedElement hit) {
+  if (copy_string_attribute(ax, hit.get(), kAXRole) != "AXStaticText") return hit;
+  OwnedElement current = copy_element_attribute(ax, hit.get(), kAXParent);
+  for (int level = 0; current && level < kMaxTextLeafDepth; ++level) {
+    const std::optional<std::string> role = copy_string_attribute(ax, current.get(), kAXRole);
+    if (is_actionable(role)) return current;
+    if (role == "AXWindow" || role == "AXWebArea") break;
+    current = copy_element_attribute(ax, current.get(), kAXParent);
+  }
+  return hit;
+}
 
 void write_optional_string(std::string& out, const std::optional<std::string>& text) {
   write_json_string(out, text ? &*text : nullptr);
@@ -29,7 +56,7 @@ void write_hit_member(AccessibilityService& ax, ElementRef system_wide, double x
   OwnedElement hit(
       ax, ax.copy_element_at_position(system_wide, static_cast<float>(x), static_cast<float>(y)));
   if (hit) {
-    write_element_json(ax, hit.get(), out);
+    write_element_json(ax, copy_named_element(ax, std::move(hit)).get(), out);
   } else {
     out += "null";
   }

@@ -158,5 +158,38 @@ TEST_F(WriteResultTest, HitTestUsesTheReportedPoint) {
             std::string::npos);
 }
 
+// Chromium hits the text inside a button; a person names the button.
+TEST_F(WriteResultTest, HitOnATextLeafNamesTheControlItBelongsTo) {
+  struct LeafCase {
+    const char* rule;
+    std::vector<std::string_view> roles;  // outermost first; the last holds the text
+    const char* expected;
+  };
+  const LeafCase cases[] = {
+      {"a button's text", {"AXButton"}, "{\"role\":\"AXButton\",\"label\":\"Checkout\"}"},
+      {"a link's text two levels down",
+       {"AXLink", "AXGroup"},
+       "{\"role\":\"AXLink\",\"label\":\"Checkout\"}"},
+      {"a menu item's text", {"AXMenuItem"}, "{\"role\":\"AXMenuItem\",\"label\":\"Checkout\"}"},
+      {"a text in a plain group stays the text",
+       {"AXGroup"},
+       "{\"role\":\"AXStaticText\",\"label\":\"Checkout\"}"},
+      {"a button four levels up is too far",
+       {"AXButton", "AXGroup", "AXGroup", "AXGroup"},
+       "{\"role\":\"AXStaticText\",\"label\":\"Checkout\"}"},
+  };
+  for (const LeafCase& c : cases) {
+    int parent = desk().add_window(app, "Shop", Rect{{0, 0}, {800, 600}});
+    for (const std::string_view role : c.roles) {
+      parent = desk().add(parent, role, role == c.roles.front() ? "Checkout" : "",
+                          Rect{{100, 100}, {200, 40}});
+    }
+    desk().add(parent, "AXStaticText", "Checkout", Rect{{110, 110}, {100, 20}});
+    EXPECT_NE(result(nullptr, 150, 120).find(std::string("\"hit\":") + c.expected),
+              std::string::npos)
+        << c.rule << " " << result(nullptr, 150, 120);
+  }
+}
+
 }  // namespace
 }  // namespace tapdeck

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "chosen_control.h"
 #include "owned_ref.h"
 #include "reports.h"
 #include "target_search.h"
@@ -76,15 +77,22 @@ std::u32string words_beside_keyword(const std::u32string& folded_target) {
   return {};
 }
 
+bool is_pane_role(const std::optional<std::string>& role) {
+  return role == "AXWebArea" || role == "AXScrollArea";
+}
+
 // Hit-tests the point and walks up to the nearest window; when the walk finds none, the
-// AXWindow attribute of where it stopped decides.
+// AXWindow attribute of where it stopped decides. On the way, the nearest document or scroll
+// pane holding the point is kept in *pane.
 OwnedElement copy_window_under_point(AccessibilityService& ax, ElementRef system_wide, double x,
-                                     double y) {
+                                     double y, OwnedElement* pane) {
   OwnedElement current(
       ax, ax.copy_element_at_position(system_wide, static_cast<float>(x), static_cast<float>(y)));
   if (!current) return OwnedElement();
   for (int step = 0;; ++step) {
-    if (copy_string_attribute(ax, current.get(), kAXRole) == "AXWindow") return current;
+    const std::optional<std::string> role = copy_string_attribute(ax, current.get(), kAXRole);
+    if (role == "AXWindow") return current;
+    if (!*pane && is_pane_role(role)) *pane = OwnedElement(ax, ax.retain_element(current.get()));
     OwnedElement parent = copy_element_attribute(ax, current.get(), kAXParent);
     if (!parent) break;
     current = std::move(parent);
@@ -101,7 +109,8 @@ OwnedElement copy_focused_window(AccessibilityService& ax, ElementRef system_wid
 
 void search_windows(ActuatorPlatform& platform, ElementRef system_wide, SearchRun& run) {
   AccessibilityService& ax = platform.accessibility();
-  OwnedElement under_point = copy_window_under_point(ax, system_wide, run.x, run.y);
+  OwnedElement under_point =
+      copy_window_under_point(ax, system_wide, run.x, run.y, &run.point_pane);
   OwnedElement focused = copy_focused_window(ax, system_wide);
   if (under_point) {
     search_tree(platform, under_point.get(), run);
@@ -111,7 +120,10 @@ void search_windows(ActuatorPlatform& platform, ElementRef system_wide, SearchRu
   } else if (focused) {
     search_tree(platform, focused.get(), run);
   }
+  run.point_pane = OwnedElement();
   prefer_titled_control(ax, run);
+  pass_label_to_control_beside(ax, run);
+  if (run.wants_text_input) pass_container_to_sole_input(platform, run);
 }
 
 // The line of a run that could not reach the Accessibility service at all: the click

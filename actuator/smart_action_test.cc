@@ -130,6 +130,46 @@ TEST_F(SmartActionTest, TextInputTargetFocusesTheFieldOverTheMatchingButton) {
   EXPECT_EQ(sim.sim_events.posted[0].y, 112);
 }
 
+// A browser: its address bar ("Address and search bar") at the top, and in the page a
+// heading near it and the page's own search input further down.
+TEST_F(SmartActionTest, TextInputTargetPrefersAnInputInThePaneUnderThePoint) {
+  struct PaneCase {
+    const char* rule;
+    std::string_view page_role;
+    Point point;
+    const char* expected;
+  };
+  const PaneCase cases[] = {
+      {"the point on the page: the page's input", "AXWebArea", {300, 100}, "query"},
+      {"the point on the page's scroll pane: the page's input",
+       "AXScrollArea",
+       {300, 100},
+       "query"},
+      {"the point on the browser's toolbar: the address bar", "AXWebArea", {300, 12}, "address"},
+      {"a plain group is no pane: the nearer address bar", "AXGroup", {300, 100}, "address"},
+  };
+  for (const PaneCase& c : cases) {
+    const int browser = desk().add_window(app, "Shop - Browser", box(0, 0, 600, 400));
+    const int bar = desk().add(browser, "AXToolbar", "", box(0, 0, 600, 40));
+    const int address =
+        desk().add(bar, "AXTextField", "Address and search bar", box(100, 5, 400, 30));
+    const int page = desk().add(browser, c.page_role, "", box(0, 40, 600, 360));
+    const int section = desk().add(page, "AXGroup", "", box(0, 40, 600, 360));
+    desk().add(section, "AXHeading", "Welcome", box(200, 80, 200, 40));
+    const int query = desk().add(section, "AXTextField", "", box(20, 340, 300, 30));
+    desk().set_text(query, kAXPlaceholderValue, "Search products");
+    sim.output.clear();
+    const std::string x = std::to_string(c.point.x), y = std::to_string(c.point.y);
+    EXPECT_EQ(run({"smart-locate", x.c_str(), y.c_str(), "search box"}), 0);
+    const char* got = sim.output.find("\"x\":300.00,\"y\":20.00,") != std::string::npos ? "address"
+                      : sim.output.find("\"x\":170.00,\"y\":355.00,") != std::string::npos
+                          ? "query"
+                          : "other";
+    EXPECT_STREQ(got, c.expected) << c.rule << " " << sim.output;
+    (void)address;
+  }
+}
+
 TEST_F(SmartActionTest, NoMatchActsAtThePointAndListsNearbyLabels) {
   EXPECT_EQ(run({"smart-click", "50", "30", "Archive"}), 0);
   EXPECT_EQ(posted()[0], "0 move 50.000,30.000");

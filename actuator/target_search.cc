@@ -47,6 +47,11 @@ class ExaminedElement {
     return *role_;
   }
 
+  const std::optional<std::string>& subrole() {
+    if (!subrole_) subrole_ = copy_string_attribute(ax_, element_, kAXSubrole);
+    return *subrole_;
+  }
+
   const std::optional<Rect>& frame() {
     if (!frame_) {
       Rect rect;
@@ -89,16 +94,9 @@ class ExaminedElement {
   std::array<std::optional<std::optional<std::string>>, 5> texts_;
   OwnedElement title_element_;
   std::optional<std::optional<std::string>> role_;
+  std::optional<std::optional<std::string>> subrole_;
   std::optional<std::optional<Rect>> frame_;
 };
-
-bool is_text_input_role(const std::optional<std::string>& role) {
-  if (!role) return false;
-  for (const std::string_view candidate : text_input_roles) {
-    if (*role == candidate) return true;
-  }
-  return false;
-}
 
 std::size_t utf16_units(const std::u32string& text) {
   std::size_t units = 0;
@@ -136,22 +134,34 @@ std::optional<MatchQuality> match_quality(ExaminedElement& examined, const std::
 struct Score {
   int rank;
   MatchQuality quality;
+  bool outside_point_pane = false;
+  bool shows_text_only = false;
 };
 
-std::optional<Score> score_element(ExaminedElement& examined, const SearchRun& run) {
+// A static text or a column header: it shows a text, but acting on it does nothing that the
+// text names.
+bool shows_text_only(ExaminedElement& examined) {
+  const std::optional<std::string>& role = examined.role();
+  if (role == "AXStaticText") return true;
+  return role == "AXButton" && examined.subrole() == kAXSortButtonSubrole;
+}
+
+std::optional<Score> score_element(ExaminedElement& examined, const SearchRun& run,
+                                   bool in_point_pane) {
   const std::optional<MatchQuality> quality = match_quality(examined, run.target.folded);
   if (!run.wants_text_input) {
     if (!quality) return std::nullopt;
-    return Score{0, *quality};
+    return Score{0, *quality, false, shows_text_only(examined)};
   }
   if (!is_text_input_role(examined.role())) {
     if (!quality) return std::nullopt;
-    return Score{1, *quality};
+    return Score{1, *quality, false, shows_text_only(examined)};
   }
+  const bool outside = run.point_pane && !in_point_pane;
   const std::optional<MatchQuality> input_quality =
       better(quality, match_quality(examined, run.target.input_words));
-  if (input_quality) return Score{0, *input_quality};
-  return Score{2, MatchQuality::equal};
+  if (input_quality) return Score{0, *input_quality, outside};
+  return Score{2, MatchQuality::equal, outside};
 }
 
 double distance_to_centre(const Rect& frame, const SearchRun& run) {
@@ -177,6 +187,8 @@ bool beats_best(const Score& score, double distance, ElementRef title_element,
                 AccessibilityService& ax, const best_match& best) {
   if (score.rank != best.rank) return score.rank < best.rank;
   if (score.quality != best.quality) return score.quality < best.quality;
+  if (score.outside_point_pane != best.outside_point_pane) return best.outside_point_pane;
+  if (score.shows_text_only != best.shows_text_only) return best.shows_text_only;
   // A control titled by the best element (its label) is what the label names.
   if (title_element != nullptr && best.element &&
       ax.elements_equal(title_element, best.element.get())) {
@@ -185,12 +197,13 @@ bool beats_best(const Score& score, double distance, ElementRef title_element,
   return distance < best.distance;
 }
 
-void consider_best(AccessibilityService& ax, ExaminedElement& examined, SearchRun& run) {
+void consider_best(AccessibilityService& ax, ExaminedElement& examined, SearchRun& run,
+                   bool in_point_pane) {
   best_match& best = run.best;
   if (best.title_element && ax.elements_equal(examined.element(), best.title_element.get())) {
     return;  // the label of the chosen control
   }
-  const std::optional<Score> score = score_element(examined, run);
+  const std::optional<Score> score = score_element(examined, run, in_point_pane);
   if (!score) return;
   const std::optional<Rect>& frame = frame_on_screen(examined, run);
   if (!frame) return;
@@ -204,6 +217,8 @@ void consider_best(AccessibilityService& ax, ExaminedElement& examined, SearchRu
   best.distance = distance;
   best.rank = score->rank;
   best.quality = score->quality;
+  best.outside_point_pane = score->outside_point_pane;
+  best.shows_text_only = score->shows_text_only;
 }
 
 void merge_nearby_label(nearby_labels& nearby, const std::string& label, double distance) {
@@ -243,10 +258,16 @@ void consider_nearby(ExaminedElement& examined, SearchRun& run) {
   merge_nearby_label(run.nearby, *label, distance);
 }
 
+// A queued element, and whether it lies inside the document or pane under the point.
+struct Queued {
+  OwnedElement element;
+  bool in_point_pane = false;
+};
+
 // Appends the element's children in order, but only as many as the budget can still
 // examine: later queue entries would never be reached.
-void append_children(AccessibilityService& ax, ElementRef element, std::vector<OwnedElement>& queue,
-                     std::size_t queue_limit) {
+void append_children(AccessibilityService& ax, ElementRef element, bool in_point_pane,
+                     std::vector<Queued>& queue, std::size_t queue_limit) {
   ValueRef raw = nullptr;
   const bool ok = ax.copy_attribute_value(element, kAXChildren, &raw);
   OwnedValue children(ax, raw);
@@ -256,7 +277,7 @@ void append_children(AccessibilityService& ax, ElementRef element, std::vector<O
     OwnedElement child(ax, ax.copy_array_element(children.get(), index));
     if (!child) continue;
     ax.prefetch_element(child.get());
-    queue.push_back(std::move(child));
+    queue.push_back(Queued{std::move(child), in_point_pane});
   }
 }
 
@@ -276,6 +297,14 @@ OwnedElement copy_shown_titled_control(AccessibilityService& ax, ElementRef labe
 }
 
 }  // namespace
+
+bool is_text_input_role(const std::optional<std::string>& role) {
+  if (!role) return false;
+  for (const std::string_view candidate : text_input_roles) {
+    if (*role == candidate) return true;
+  }
+  return false;
+}
 
 bool element_frame(AccessibilityService& ax, ElementRef element, Rect* frame) {
   ValueRef raw_position = nullptr;
@@ -304,19 +333,22 @@ void search_tree(ActuatorPlatform& platform, ElementRef root, SearchRun& run) {
   ax.prefetch_tree(root);
   Rect window;
   run.window_frame = element_frame(ax, root, &window) ? std::optional<Rect>(window) : std::nullopt;
-  std::vector<OwnedElement> queue;
-  queue.push_back(std::move(first));
+  std::vector<Queued> queue;
+  queue.push_back(Queued{std::move(first), false});
   for (std::size_t next = 0; next < queue.size();) {
     if (run.visited_count > kSearchBudget - 1) return;
     if (platform.monotonic_milliseconds() > run.deadline_ms) return;
-    OwnedElement current = std::move(queue[next++]);
+    Queued current = std::move(queue[next++]);
     ++run.visited_count;
-    ExaminedElement examined(ax, current.get());
+    ExaminedElement examined(ax, current.element.get());
     // Nothing inside an element that is not shown is shown either.
     if (examined.hidden()) continue;
-    consider_best(ax, examined, run);
+    const bool in_point_pane =
+        current.in_point_pane ||
+        (run.point_pane && ax.elements_equal(current.element.get(), run.point_pane.get()));
+    consider_best(ax, examined, run, in_point_pane);
     consider_nearby(examined, run);
-    append_children(ax, current.get(), queue, queue_limit);
+    append_children(ax, current.element.get(), in_point_pane, queue, queue_limit);
   }
 }
 
@@ -324,7 +356,10 @@ void prefer_titled_control(AccessibilityService& ax, SearchRun& run) {
   if (!run.best.element) return;
   Rect frame;
   OwnedElement control = copy_shown_titled_control(ax, run.best.element.get(), &frame);
-  if (!control) return;
+  if (control) pass_choice(run, std::move(control), frame);
+}
+
+void pass_choice(SearchRun& run, OwnedElement control, const Rect& frame) {
   run.best.title_element = std::move(run.best.element);
   run.best.element = std::move(control);
   run.best.frame = frame;

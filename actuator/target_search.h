@@ -38,6 +38,11 @@ struct best_match {
   double distance = std::numeric_limits<double>::infinity();
   int rank = INT_MAX;
   MatchQuality quality = MatchQuality::in_target;
+  // For a text-input target: an input outside the document or pane under the point.
+  bool outside_point_pane = false;
+  // The element only shows its text (a static text, a column header): at equal rank and
+  // quality anything else that meets the target comes first.
+  bool shows_text_only = false;
   // The element whose text titles `element` (a label beside an entry); that label is then
   // never chosen over the control it names.
   OwnedElement title_element;
@@ -56,7 +61,13 @@ struct SearchRun {
   nearby_labels nearby;
   // The frame of the window being searched: an element wholly outside it is not on screen.
   std::optional<Rect> window_frame;
+  // The nearest document or scroll pane that holds the element under the point, when there
+  // is one: for a text-input target the inputs inside it come before those outside.
+  OwnedElement point_pane;
 };
+
+// AXTextField, AXTextArea, AXComboBox or AXSearchField.
+bool is_text_input_role(const std::optional<std::string>& role);
 
 // The element's frame when both its position and size can be read and it is wider and
 // taller than one point; false (and *frame untouched) otherwise.
@@ -71,5 +82,9 @@ void search_tree(ActuatorPlatform& platform, ElementRef root, SearchRun& run);
 // box named after its current item), the control becomes the best element: a person naming
 // the label means the control. Only a control that is shown and has a usable frame.
 void prefer_titled_control(AccessibilityService& ax, SearchRun& run);
+
+// The choice passes from the best element to `control` (shown, with this usable frame): the
+// best element becomes the control's title element.
+void pass_choice(SearchRun& run, OwnedElement control, const Rect& frame);
 
 }  // namespace tapdeck

@@ -276,6 +276,44 @@ TEST_F(SearchTreeTest, ChoosesTheElementAPersonMeans) {
   }
 }
 
+// A file dialog's list has a "Name" column header near the point; its "Name:" label titles
+// the file-name entry further away.
+TEST_F(SearchTreeTest, AtEqualQualityAnElementThatOnlyShowsTheTextComesLast) {
+  struct ShownCase {
+    const char* rule;
+    std::string target;
+    std::string_view near_role;
+    std::string_view near_subrole;
+    std::string near_text;
+    const char* expected;
+  };
+  const ShownCase cases[] = {
+      {"a column header gives way to the entry its text titles", "Name", "AXButton",
+       kAXSortButtonSubrole, "Name", "entry"},
+      {"so does it for words the target holds", "file name", "AXButton", kAXSortButtonSubrole,
+       "Name", "entry"},
+      {"a static text gives way too", "Name", "AXStaticText", "", "Name", "entry"},
+      {"a button that acts is no mere text: the nearer wins", "Name", "AXButton", "", "Name",
+       "near"},
+      {"quality comes first: an equal header beats an entry that contains the target", "Nam",
+       "AXButton", kAXSortButtonSubrole, "Nam", "near"},
+  };
+  for (const ShownCase& c : cases) {
+    window = desk().add_window(app, "Save", box(0, 0, 1000, 800));
+    const int label = desk().add(window, "AXStaticText", "Name:", box(10, 10, 50, 20));
+    const int entry = desk().add(window, "AXTextField", "", box(70, 5, 400, 30));
+    desk().set_attribute(entry, kAXTitleUIElement, SimAttribute{true, SimValue::of_element(label)});
+    const int near = desk().add(window, c.near_role, c.near_text, box(200, 300, 400, 25));
+    if (!c.near_subrole.empty()) desk().set_text(near, kAXSubrole, c.near_subrole);
+    const int got = chosen(search(c.target, 400, 320));
+    EXPECT_EQ(got == entry  ? "entry"
+              : got == near ? "near"
+                            : "other",
+              std::string(c.expected))
+        << c.rule;
+  }
+}
+
 TEST_F(SearchTreeTest, HiddenElementsAndWhatTheyHoldAreNeitherChosenNorNearby) {
   const int menu = desk().add(window, "AXMenu", "", box(0, 0, 200, 100));
   const int item = desk().add(menu, "AXMenuItem", "Simple", box(0, 0, 200, 20));

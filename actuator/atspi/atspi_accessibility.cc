@@ -113,6 +113,7 @@ std::optional<AtspiAccessibility::Value> hidden_of(ElementRecord& record) {
 
 constexpr ElementAttribute kElementAttributes[] = {
     {kAXRole, text_of<&ElementRecord::role>},
+    {kAXSubrole, text_of<&ElementRecord::subrole>},
     {kAXTitle, text_of<&ElementRecord::title>},
     {kAXDescription, text_of<&ElementRecord::description>},
     {kAXValue, text_of<&ElementRecord::value_text>},

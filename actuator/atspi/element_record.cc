@@ -34,6 +34,14 @@ std::optional<std::string> ElementRecord::read_role() {
   return std::string(ax_role_for(*role, states, top_level));
 }
 
+const std::optional<std::string>& ElementRecord::subrole() {
+  return fields_.subrole.get([this]() -> std::optional<std::string> {
+    const std::optional<std::uint32_t> role = atspi::read_role(*node_.app, *node_.node);
+    if (!role || ax_subrole_for(*role).empty()) return std::nullopt;
+    return std::string(ax_subrole_for(*role));
+  });
+}
+
 const std::optional<std::string>& ElementRecord::title() {
   return fields_.title.get([this] { return read_title(); });
 }

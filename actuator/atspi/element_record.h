@@ -25,6 +25,8 @@ class ElementRecord {
   void forget_if_stale();
 
   const std::optional<std::string>& role();
+  // Only a column header has one (AXSortButton).
+  const std::optional<std::string>& subrole();
   // The name, but for GTK 4's stand-in names of unnamed widgets.
   const std::optional<std::string>& title();
   const std::optional<std::string>& description();
@@ -69,6 +71,7 @@ class ElementRecord {
 
   struct Fields {
     Field<std::string> role;
+    Field<std::string> subrole;
     Field<std::string> title;
     Field<std::string> description;
     Field<std::string> value_text;

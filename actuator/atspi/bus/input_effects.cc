@@ -101,6 +101,21 @@ DBusHandlerResult InputEffectsWatch::on_message(DBusConnection*, DBusMessage* me
 
 void InputEffectsWatch::wait(double deadline_ms) {
   drain_incoming(bus_);
+  wait_until_quiet(deadline_ms);
+}
+
+// Any request to the application's tree is answered in its main loop; the root's role is the
+// cheapest. A key already in the application's queue is handled by the time it answers.
+void InputEffectsWatch::wait_for_turn(double deadline_ms) {
+  Message request = new_method_call(bus_name_, kRootPath, kAccessibleInterface, "GetRole");
+  PendingReply reply;
+  const int timeout_ms = std::max(1, static_cast<int>(std::ceil(deadline_ms - monotonic_ms())));
+  if (request && reply.send(bus_, request.get(), timeout_ms)) reply.wait_until(deadline_ms);
+  drain_incoming(bus_);
+  if (last_event_ms_) wait_until_quiet(deadline_ms);
+}
+
+void InputEffectsWatch::wait_until_quiet(double deadline_ms) {
   while (!input_effects_settled(last_event_ms_, monotonic_ms(), deadline_ms)) {
     const double left = std::min<double>(deadline_ms - monotonic_ms(), kPollMs);
     if (!dbus_connection_read_write(bus_, std::max(1, static_cast<int>(std::ceil(left))))) return;

@@ -36,12 +36,19 @@ class InputEffectsWatch {
   InputEffectsWatch& operator=(const InputEffectsWatch&) = delete;
   ~InputEffectsWatch();
 
-  // Until the application's events after the key have settled, or `deadline_ms`.
+  // Until the application's events after the key have settled, or `deadline_ms`: for a
+  // toolkit that acts on a key later (the first event may be 100 ms away).
   void wait(double deadline_ms);
+  // For a toolkit that acts on a key in the same turn of its main loop as it answers the
+  // requests then waiting: one request through that loop, then, if events came, until they
+  // have settled; at most until `deadline_ms`.
+  void wait_for_turn(double deadline_ms);
 
  private:
   InputEffectsWatch(DBusConnection* bus, std::string bus_name);
   static DBusHandlerResult on_message(DBusConnection* bus, DBusMessage* message, void* self);
+
+  void wait_until_quiet(double deadline_ms);
 
   DBusConnection* bus_;
   std::string bus_name_;

@@ -112,6 +112,13 @@ std::string_view ax_role_for(std::uint32_t role, StateBits states, bool top_leve
   return "AXUnknown";
 }
 
+std::string_view ax_subrole_for(std::uint32_t role) {
+  if (role == ATSPI_ROLE_TABLE_COLUMN_HEADER || role == ATSPI_ROLE_COLUMN_HEADER) {
+    return "AXSortButton";
+  }
+  return {};
+}
+
 bool is_class_name_placeholder(std::string_view name) {
   // GTK's own widgets and libadwaita's (AdwGizmo).
   if (name.size() < 4 || (name.substr(0, 3) != "Gtk" && name.substr(0, 3) != "Adw")) return false;

@@ -16,6 +16,10 @@ namespace tapdeck::atspi {
 // Roles without an entry in the table read as "AXUnknown".
 std::string_view ax_role_for(std::uint32_t role, StateBits states, bool top_level);
 
+// The AX subrole of AT-SPI role `role`: "AXSortButton" for a table's column
+// header (a button by its role); empty for any other.
+std::string_view ax_subrole_for(std::uint32_t role);
+
 // True for a GTK 4 stand-in name: GTK 4 names an unnamed widget after its
 // class ("GtkEntry", "GtkTextView"), which is no label.
 bool is_class_name_placeholder(std::string_view name);

@@ -40,6 +40,14 @@ TEST(AtspiRoles, MapsToolkitRolesToTheAxVocabulary) {
   EXPECT_EQ(ax_role_for(100000, 0, false), "AXUnknown");
 }
 
+// A file list's "Name" header is a button by its role, but only shows its column's name.
+TEST(AtspiRoles, ColumnHeadersAreSortButtons) {
+  EXPECT_EQ(ax_subrole_for(ATSPI_ROLE_TABLE_COLUMN_HEADER), "AXSortButton");
+  EXPECT_EQ(ax_subrole_for(ATSPI_ROLE_COLUMN_HEADER), "AXSortButton");
+  EXPECT_EQ(ax_subrole_for(ATSPI_ROLE_PUSH_BUTTON), "");
+  EXPECT_EQ(ax_subrole_for(ATSPI_ROLE_LABEL), "");
+}
+
 TEST(AtspiRoles, RecognisesGtk4ClassNamePlaceholders) {
   for (const char* name : {"GtkEntry", "GtkTextView", "GtkComboBoxText", "GtkLabel2", "AdwGizmo"}) {
     EXPECT_TRUE(is_class_name_placeholder(name)) << name;

@@ -102,6 +102,7 @@ class AtspiDesktop {
   // click the focus is usually there.
   std::vector<NodeRef> recent_hits_;
   std::unique_ptr<InputEffectsWatch> input_watch_;
+  bool watched_acts_later_ = false;
 };
 
 }  // namespace tapdeck::atspi

@@ -25,6 +25,8 @@ constexpr double kFocusWalkMs = 600;
 constexpr std::size_t kMaxObjectsForFullFocusQuery = 1000;
 
 // Qt's animated click comes 100 ms after the key; a busy machine adds as much again.
+// The same bound holds for a toolkit that acts at once but has not run yet (GTK 3 on a
+// busy machine showed the focus from before the key about 1 run in 40).
 constexpr double kInputEffectsWaitMs = 300;
 
 }  // namespace
@@ -36,13 +38,21 @@ void AtspiDesktop::watch_input_effects() {
   const std::optional<ClientWindow> client = windows_ ? windows_->active_client() : std::nullopt;
   if (!client || client->pid == 0) return;
   AtspiApp* app = known_app_for_pid(client->pid);
-  if (app == nullptr || !app->acts_on_keys_later()) return;
+  if (app == nullptr) return;
   input_watch_ = InputEffectsWatch::start(bus_.get(), app->bus_name(), timeout_ms_);
+  watched_acts_later_ = app->acts_on_keys_later();
 }
 
+// Qt's events come a while after the key; any other toolkit has handled a key
+// waiting in its queue once it answers a request, and its events then stop.
 void AtspiDesktop::wait_for_input_effects() {
   if (!input_watch_) return;
-  input_watch_->wait(monotonic_ms() + kInputEffectsWaitMs);
+  const double deadline = monotonic_ms() + kInputEffectsWaitMs;
+  if (watched_acts_later_) {
+    input_watch_->wait(deadline);
+  } else {
+    input_watch_->wait_for_turn(deadline);
+  }
   input_watch_.reset();
 }
 

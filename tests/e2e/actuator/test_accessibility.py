@@ -88,7 +88,7 @@ class Gtk3AccessibilityTests(AccessibilityTests, unittest.TestCase):
 
 class Gtk4AccessibilityTests(AccessibilityTests, unittest.TestCase):
     TOOLKIT = "gtk4"
-    HIT_OK = {"role": "AXStaticText", "label": "OK"}
+    HIT_OK = {"role": "AXButton", "label": "OK"}  # the hit is its label: the button is named
     HIT_COMBO = {"role": "AXGroup", "label": ""}
     ENTRY_LABEL_WITH_TEXT = "Search"
 

@@ -23,11 +23,11 @@ def active_window_title(desk):
 
 
 class SmartTests(AppOnDesktop):
-    """Mixed into one TestCase per toolkit. TOOLKIT names the fixture app;
-    OK_HIT is what a hit test at the centre of the OK button finds (GTK 4
-    exposes the button's label as a child covering it)."""
+    """Mixed into one TestCase per toolkit. TOOLKIT names the fixture app.
+    A hit at the centre of the OK button names the button on every toolkit
+    (GTK 4 exposes the button's label as a child covering it)."""
 
-    OK_HIT = None
+    OK_HIT = {"role": "AXButton", "label": "OK"}
     WARM_UP = True
 
     def smart(self, *args):
@@ -151,13 +151,11 @@ class SmartTests(AppOnDesktop):
 class Gtk3SmartTests(SmartTests, unittest.TestCase):
     TOOLKIT = "gtk3"
     TITLE = "Smart GTK3"
-    OK_HIT = {"role": "AXButton", "label": "OK"}
 
 
 class Gtk4SmartTests(SmartTests, unittest.TestCase):
     TOOLKIT = "gtk4"
     TITLE = "Smart GTK4"
-    OK_HIT = {"role": "AXStaticText", "label": "OK"}
 
 
 if __name__ == "__main__":

@@ -1,9 +1,11 @@
 """Which element tapdeck's smart commands choose on real toolkits, when
 several elements meet the target: an exact text beats a nearer partial one,
 typographic and ASCII apostrophes read alike, a label names the entry it
-labels, and nothing that is not on screen (a closed menu, a hidden key) is
-chosen or listed nearby. Each class runs one small fixture app (GTK 3,
-GTK 4, Qt 5) on a private desktop."""
+labels (by relation, or by lying beside it), a panel named "Search" gives
+way to its one field, a file list's column header to the file-name entry,
+and nothing that is not on screen (a closed menu, a hidden key) is chosen
+or listed nearby. Each class runs one small fixture app (GTK 3, GTK 4,
+Qt 5) on a private desktop."""
 
 import time
 import unittest
@@ -74,6 +76,59 @@ class Gtk3SaveDialogTests(ChoiceTests, unittest.TestCase):
     def test_a_label_gives_way_to_the_combo_box_it_labels(self):
         line = self.smart("smart-locate", centre_of(self.boxes()["save"]), "Encoding")
         self.assert_chose(line, "encoding")
+
+
+class Gtk3FindPanelTests(ChoiceTests, unittest.TestCase):
+    TOOLKIT = "find_panel_gtk3"
+    TITLE = "Find and Replace"
+    READY_WIDGET = "go"
+
+    def click_from_notes(self, target):
+        return self.smart("smart-click", centre_of(self.boxes()["notes"]), target)
+
+    def test_search_box_is_the_one_field_of_the_panel_named_search(self):
+        line = self.click_from_notes("search box")
+        self.assert_chose(line, "search_field")
+        self.assertEqual(self.app.settle(lambda s: s["focus"] == "search_field")["focus"],
+                         "search_field")
+
+    def test_a_label_without_a_relation_gives_way_to_the_field_beside_it(self):
+        for target, field in (("Replace with", "replace"), ("Email", "email")):
+            with self.subTest(target=target):
+                line = self.click_from_notes(target)
+                self.assert_chose(line, field)
+                self.assertEqual(self.app.settle(lambda s, f=field: s["focus"] == f)["focus"],
+                                 field)
+
+
+class Qt5DockTests(Gtk3FindPanelTests):
+    """The same choices among Qt's docks: "Search" holds one unnamed line
+    edit, and "Replace with:" stands beside its line edit in the "Replace"
+    dock."""
+
+    TOOLKIT = "dock_qt5"
+    TITLE = "Editor"
+
+    def test_a_label_without_a_relation_gives_way_to_the_field_beside_it(self):
+        line = self.click_from_notes("Replace with")
+        self.assert_chose(line, "replace")
+        self.assertEqual(self.app.settle(lambda s: s["focus"] == "replace")["focus"], "replace")
+
+
+class Gtk3FileChooserTests(ChoiceTests, unittest.TestCase):
+    """GTK's own save dialog: the file list's "Name" column header lies
+    nearer the point than the entry its "Name:" label titles."""
+
+    TOOLKIT = "find_panel_gtk3"
+    TITLE = "Save File"
+    APP_ARGS = ("--file-chooser",)
+    READY_WIDGET = "name_entry"
+
+    def test_name_is_the_file_name_entry_not_the_column_header(self):
+        point = centre_of(self.boxes()["file_list"])
+        for target in ("Name", "file name"):
+            with self.subTest(target=target):
+                self.assert_chose(self.smart("smart-locate", point, target), "name_entry")
 
 
 class Gtk4KeypadTests(ChoiceTests, unittest.TestCase):

@@ -1,8 +1,10 @@
 """Which element tapdeck's smart commands choose on a web page in Chromium
 (its accessibility tree forced on): the search input for "search box" and
-for its placeholder's words even beside a Search button, the button that
-reads "Don’t Save" for the ASCII words, the input a label names, and never
-the button inside a closed disclosure. The page's title tells what the
+for its placeholder's words even beside a Search button, and from a point
+on the page even where the browser's address bar is nearer; the button
+that reads "Don’t Save" for the ASCII words, the input a label names, and
+never the button inside a closed disclosure; a hit on a button's text
+names the button. The page's title tells what the
 click did; where elements lie is read with libatspi (web_frames.py)."""
 
 import json
@@ -17,7 +19,8 @@ from tapdeck_run import FIXTURES, Desktop, members_in_order, result_line, run_ta
 
 CHROMIUM = shutil.which("chromium")
 PAGE = os.path.join(FIXTURES, "shop_page.html")
-NAMES = ("Search products", "Search", "Email:", "Don\u2019t Save", "Save")
+NAMES = ("Search products", "Search", "Email:", "Don\u2019t Save", "Save", "Welcome",
+         "Checkout")
 
 
 def centre(box):
@@ -40,7 +43,7 @@ class WebChoiceTests(unittest.TestCase):
                             "--force-renderer-accessibility", "--no-first-run",
                             "--disable-background-networking", "--disable-component-update",
                             "--disable-sync", "--disable-gpu", "--window-position=0,0",
-                            "--window-size=900,600", "file://" + PAGE],
+                            "--window-size=900,800", "file://" + PAGE],
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             cls.frames = cls.wait_for_page()
         except BaseException:
@@ -97,6 +100,15 @@ class WebChoiceTests(unittest.TestCase):
         line = self.smart("smart-click", centre(self.frames["Save"]), "Don't Save")
         self.assert_chose(line, "Don\u2019t Save")
         self.assertTrue(self.page_title_becomes("clicked dont"))
+
+    def test_search_box_from_the_page_is_the_page_s_input_not_the_nearer_address_bar(self):
+        line = self.smart("smart-locate", centre(self.frames["Welcome"]), "search box")
+        self.assert_chose(line, "Search products")
+
+    def test_a_hit_on_a_button_s_text_names_the_button(self):
+        line = self.smart("smart-locate", centre(self.frames["Welcome"]), "Checkout")
+        self.assert_chose(line, "Checkout")
+        self.assertEqual(line["hit"], [("role", "AXButton"), ("label", "Checkout")])
 
     def test_a_button_inside_a_closed_disclosure_is_not_chosen(self):
         line = self.smart("smart-locate", centre(self.frames["Search"]), "Hidden thing")

@@ -147,6 +147,23 @@ class Qt5KeypadTests(AppOnDesktop, unittest.TestCase):
             self.assertEqual(dict(line["focused"])["label"], shown, line)
 
 
+class Gtk3TypingTests(AppOnDesktop, unittest.TestCase):
+    """GTK acts on a key at once, but on a busy machine it may not have run
+    yet when the report asks: the focused member must show the entry's text
+    after each key, not before it."""
+
+    TOOLKIT = "gtk3"
+
+    def test_focused_shows_the_text_of_each_key_just_typed(self):
+        self.app.focus("entry", text="")
+        shown = ""
+        for letter in "TAPTAPDECK":
+            shown += letter.lower()
+            line = dict(members_in_order(result_line(run_tapdeck(self.desk, "key", letter))))
+            self.assertEqual(dict(line["focused"]), {"role": "AXTextField", "label": shown},
+                             line)
+
+
 @unittest.skipUnless(importlib.util.find_spec("PyQt6"), "PyQt6 is not installed")
 class Qt6Tests(ToolkitChecks, unittest.TestCase):
     TOOLKIT = "qt6"

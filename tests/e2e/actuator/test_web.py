@@ -99,7 +99,8 @@ class WebPageChecks:
         self.assertEqual((line["method"], line["matched"]), ("accessibility", True), line)
         self.assertEqual(line["frame"], {"x": left + BUTTON["x"], "y": top + BUTTON["y"],
                                          "width": BUTTON["width"], "height": BUTTON["height"]})
-        self.assertIn(line["hit"]["role"], ("AXButton", "AXStaticText"))
+        # Chromium hits the button's text; a person names the button.
+        self.assertEqual(line["hit"]["role"], "AXButton")
         self.assertEqual(line["hit"]["label"], "Send order")
         self.assertTrue(wait_for_title(self.desk, "Clicked", 5), window_titles(self.desk))
 
