@@ -21,8 +21,8 @@ bool is_popup(const std::optional<std::string>& role) {
 
 bool inside_web(AccessibilityService& ax, WalkStep& step) {
   if (!step.inside_web) {
-    step.inside_web = step.parent != nullptr && (role_of(ax, *step.parent) == "AXWebArea" ||
-                                                 inside_web(ax, *step.parent));
+    step.inside_web = step.parent != nullptr &&
+                      (role_of(ax, *step.parent) == "AXWebArea" || inside_web(ax, *step.parent));
   }
   return *step.inside_web;
 }
@@ -52,8 +52,8 @@ std::optional<Rect> reported_frame(AccessibilityService& ax, ElementRef element)
 const std::optional<Rect>& bound_of(AccessibilityService& ax, WalkStep& step) {
   if (!step.bound) {
     const std::optional<std::string>& role = role_of(ax, step);
-    const bool bounds = role != "AXMenu" && role != "AXComboBox" &&
-                        (role == "AXWebArea" || !inside_web(ax, step));
+    const bool bounds =
+        role != "AXMenu" && role != "AXComboBox" && (role == "AXWebArea" || !inside_web(ax, step));
     step.bound = bounds ? reported_frame(ax, step.element.get()) : std::nullopt;
   }
   return *step.bound;
