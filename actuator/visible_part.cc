@@ -45,6 +45,11 @@ std::optional<Rect> reported_frame(AccessibilityService& ax, ElementRef element)
   return rect;
 }
 
+const std::optional<Rect>& reported_frame_of(AccessibilityService& ax, WalkStep& step) {
+  if (!step.frame) step.frame = reported_frame(ax, step.element.get());
+  return *step.frame;
+}
+
 // What the element leaves on screen of what it holds. Measured exceptions: a menu's frame
 // is often its title in the menu bar and a combo box's its closed face, while their items
 // pop up elsewhere; inside web content a box does not clip what overflows it (CSS), only
@@ -54,7 +59,7 @@ const std::optional<Rect>& bound_of(AccessibilityService& ax, WalkStep& step) {
     const std::optional<std::string>& role = role_of(ax, step);
     const bool bounds =
         role != "AXMenu" && role != "AXComboBox" && (role == "AXWebArea" || !inside_web(ax, step));
-    step.bound = bounds ? reported_frame(ax, step.element.get()) : std::nullopt;
+    step.bound = bounds ? reported_frame_of(ax, step) : std::nullopt;
   }
   return *step.bound;
 }
@@ -80,9 +85,29 @@ const std::optional<Rect>& room_of(AccessibilityService& ax, WalkStep& step) {
   return *step.room;
 }
 
+// Needs no role: the toolkit's frames only, asked ahead of time on toolkits that have no
+// bulk cache.
+const std::optional<Rect>& tightest_room_of(AccessibilityService& ax, WalkStep& step) {
+  if (!step.tightest_room) {
+    std::optional<Rect> room;
+    if (step.parent != nullptr) {
+      room = intersection(tightest_room_of(ax, *step.parent), reported_frame_of(ax, *step.parent));
+    }
+    step.tightest_room = room;
+  }
+  return *step.tightest_room;
+}
+
+bool same_rect(const Rect& a, const Rect& b) {
+  return a.origin.x == b.origin.x && a.origin.y == b.origin.y && a.size.width == b.size.width &&
+         a.size.height == b.size.height;
+}
+
 }  // namespace
 
 std::optional<Rect> visible_part(AccessibilityService& ax, WalkStep& step, const Rect& frame) {
+  // Most elements lie inside every ancestor: then no role is read.
+  if (same_rect(*intersection(frame, tightest_room_of(ax, step)), frame)) return frame;
   const std::optional<Rect> part = intersection(frame, room_of(ax, step));
   if (!(part->size.width > 1.0 && part->size.height > 1.0)) return std::nullopt;
   return part;

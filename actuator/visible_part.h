@@ -24,8 +24,11 @@ struct WalkStep {
 
   OwnedElement element;
   std::shared_ptr<WalkStep> parent;
-  // What the ancestors leave on screen (nothing inside: unbounded), once known.
+  // What the ancestors leave on screen (nothing inside: unbounded), once known; and the
+  // same if every ancestor's frame bounded, which the exceptions only widen.
   std::optional<std::optional<Rect>> room;
+  std::optional<std::optional<Rect>> tightest_room;
+  std::optional<std::optional<Rect>> frame;
   // What this element leaves on screen of what it holds (nothing inside: unbounded).
   std::optional<std::optional<Rect>> bound;
   std::optional<bool> inside_web;
