@@ -42,8 +42,9 @@ bool in_popup(AtspiApp& app, NodeData& node) {
   NodeData* current = &node;
   for (int step = 0; step < kMaxAncestors && current->path != kRootPath; ++step) {
     const std::optional<std::string> parent = read_parent(app, *current);
-    if (!parent || parent->empty() || *parent == kRootPath) return false;
+    if (parent == kRootPath) return false;  // the top-level window itself
     if (is_popup_role(read_role(app, *current).value_or(ATSPI_ROLE_INVALID))) return true;
+    if (!parent || parent->empty()) return false;
     current = &app.node(*parent);
   }
   return false;
@@ -51,17 +52,29 @@ bool in_popup(AtspiApp& app, NodeData& node) {
 
 }  // namespace
 
+// The window system's window that `node` is shown in. LibreOffice breaks
+// the parent chain of some elements (a parent outside the application): an
+// application with a single window shows them there.
+std::optional<std::uint32_t> AtspiDesktop::shown_window_of(AtspiApp& app, NodeData& node) {
+  if (const std::optional<std::string> window = top_level_of(app, node)) {
+    window_mapping(app, *window);
+    const auto shown = shown_in_.find(std::make_pair(&app, *window));
+    if (shown != shown_in_.end()) return shown->second;
+    return std::nullopt;
+  }
+  const std::vector<ClientWindow> clients = windows_->clients_of(app.pid());
+  if (clients.size() != 1) return std::nullopt;
+  return clients.front().window;
+}
+
 bool AtspiDesktop::covered_at(AtspiApp& app, NodeData& node, double x, double y) {
   const std::optional<std::int32_t> px = root_pixel(x);
   const std::optional<std::int32_t> py = root_pixel(y);
   if (!windows_ || !px || !py) return false;
-  const std::optional<std::string> window = top_level_of(app, node);
-  if (!window) return false;
-  window_mapping(app, *window);
-  const auto shown = shown_in_.find(std::make_pair(&app, *window));
-  if (shown == shown_in_.end()) return false;
+  const std::optional<std::uint32_t> shown = shown_window_of(app, node);
+  if (!shown) return false;
   const std::optional<ClientWindow> top = windows_->client_at(*px, *py);
-  if (!top || top->window == shown->second) return false;
+  if (!top || top->window == *shown) return false;
   // Another application's window, or another of this one's: covered, unless
   // the element is in a popup, which is a window of its own.
   return top->pid != app.pid() || !in_popup(app, node);

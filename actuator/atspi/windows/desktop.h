@@ -88,6 +88,7 @@ class AtspiDesktop {
   // The same from a root point of the X window `client` shows `frame` in.
   NodeData* descend_from_client(AtspiApp& app, NodeData& frame, const ClientWindow& client,
                                 std::int32_t x, std::int32_t y);
+  std::optional<std::uint32_t> shown_window_of(AtspiApp& app, NodeData& node);
   NodeData* focused_in(AtspiApp& app, NodeData& window);
   NodeData* focused_candidate(AtspiApp& app, NodeData& window);
   NodeData* focused_by_walk(AtspiApp& app, NodeData& window);
