@@ -325,7 +325,9 @@ TEST_F(SearchTreeTest, OnlyThePartInsideEveryAncestorIsOnScreen) {
        box(0, 30, 100, 25), box(0, 30, 100, 25)},
       {"a combo box's list pops up below it", "AXComboBox", box(0, 0, 100, 25), box(0, 50, 100, 25),
        box(0, 50, 100, 25)},
-      {"a popover hangs from its button", "AXButton", box(0, 0, 50, 20), box(0, 30, 100, 100),
+      {"a popover hangs from its button (GTK 4: a plain child)", "AXButton", box(0, 0, 50, 20),
+       box(0, 30, 100, 100), box(0, 30, 100, 100)},
+      {"a popup window hangs from anything", "AXGroup", box(0, 0, 50, 20), box(0, 30, 100, 100),
        box(0, 30, 100, 100)},
       {"inside the window only", "AXGroup", box(900, 700, 300, 300), box(950, 750, 100, 100),
        box(950, 750, 50, 50)},
@@ -334,8 +336,11 @@ TEST_F(SearchTreeTest, OnlyThePartInsideEveryAncestorIsOnScreen) {
     SCOPED_TRACE(c.what);
     window = desk().add_window(app, "Main", box(0, 0, 1000, 800));
     const int container = desk().add(window, c.role, "", c.container);
-    const bool popover = std::string_view(c.role) == "AXButton";
-    const int parent = popover ? desk().add(container, "AXWindow", "", c.target) : container;
+    const std::string_view what(c.what);
+    const bool popover = what.starts_with("a popover");
+    const bool popup = popover || what.starts_with("a popup");
+    const int parent =
+        popup ? desk().add(container, popover ? "AXGroup" : "AXWindow", "", c.target) : container;
     const int target = desk().add(parent, "AXButton", "Target", c.target);
     const SearchRun run = search("Target", 0, 0);
     EXPECT_EQ(chosen(run), c.visible ? target : kSimNoElement);

@@ -50,15 +50,21 @@ const std::optional<Rect>& reported_frame_of(AccessibilityService& ax, WalkStep&
   return *step.frame;
 }
 
-// What the element leaves on screen of what it holds. Measured exceptions: a menu's frame
-// is often its title in the menu bar and a combo box's its closed face, while their items
-// pop up elsewhere; inside web content a box does not clip what overflows it (CSS), only
-// the document's viewport does.
+// Roles whose frame is their face while what they hold pops up elsewhere: a menu's title
+// in the menu bar (GTK 3), a combo box closed, a menu button whose popover GTK 4 reports as
+// a plain child.
+bool pops_up_its_content(const std::optional<std::string>& role) {
+  return role == "AXMenu" || role == "AXComboBox" || role == "AXButton" || role == "AXMenuButton" ||
+         role == "AXCheckBox";
+}
+
+// What the element leaves on screen of what it holds. Inside web content a box does not
+// clip what overflows it (CSS): only the document's viewport does.
 const std::optional<Rect>& bound_of(AccessibilityService& ax, WalkStep& step) {
   if (!step.bound) {
     const std::optional<std::string>& role = role_of(ax, step);
     const bool bounds =
-        role != "AXMenu" && role != "AXComboBox" && (role == "AXWebArea" || !inside_web(ax, step));
+        !pops_up_its_content(role) && (role == "AXWebArea" || !inside_web(ax, step));
     step.bound = bounds ? reported_frame_of(ax, step) : std::nullopt;
   }
   return *step.bound;
