@@ -162,6 +162,15 @@ double distance_to_centre(const Rect& frame, const SearchRun& run) {
   return std::hypot(mid_x - run.x, mid_y - run.y);
 }
 
+// From the point to the nearest point of the frame (0 inside it).
+double distance_to_frame(const Rect& frame, const SearchRun& run) {
+  const double dx =
+      std::max({frame.origin.x - run.x, 0.0, run.x - frame.origin.x - frame.size.width});
+  const double dy =
+      std::max({frame.origin.y - run.y, 0.0, run.y - frame.origin.y - frame.size.height});
+  return std::hypot(dx, dy);
+}
+
 // The part of the element's frame that is on screen: inside every ancestor's frame.
 std::optional<Rect> frame_on_screen(AccessibilityService& ax, ExaminedElement& examined,
                                     WalkStep& step) {
@@ -245,8 +254,13 @@ void consider_nearby(AccessibilityService& ax, ExaminedElement& examined, WalkSt
   if (label == nullptr) return;
   const std::size_t units = utf16_length(*label);
   if (units == 0 || units > kNearbyMaxLabelUnits) return;
+  const std::optional<Rect>& frame = examined.frame();
+  if (!frame || frame->size.height > kNearbyMaxHeight) return;
+  // The visible part lies inside the frame: a frame too far holds no part near enough, and
+  // what its ancestors leave of it need not be asked.
+  if (distance_to_frame(*frame, run) > kNearbyMaxDistance) return;
   const std::optional<Rect> visible = frame_on_screen(ax, examined, step);
-  if (!visible || examined.frame()->size.height > kNearbyMaxHeight) return;
+  if (!visible) return;
   const double distance = distance_to_centre(*visible, run);
   if (distance > kNearbyMaxDistance) return;
   merge_nearby_label(run.nearby, *label, distance);
