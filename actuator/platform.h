@@ -161,6 +161,17 @@ struct AccessibilityService {
   virtual void prefetch_tree(ElementRef root) { (void)root; }
   virtual void prefetch_element(ElementRef element) { (void)element; }
 
+  // Whether another window lies over `element` at screen point (x, y), so that a pointer
+  // event there would reach that window instead: a menu, a list or a popover that a toolkit
+  // shows in a window of its own, another top-level window. False when the service cannot
+  // tell (the logic then takes the element as reachable).
+  virtual bool element_covered_at(ElementRef element, float x, float y) {
+    (void)element;
+    (void)x;
+    (void)y;
+    return false;
+  }
+
   // Keys are about to be posted to the application with the focus, and then have been: a
   // service may watch how that application answers them and wait, bounded, until the
   // focus read next shows their effect (some toolkits act on a key a moment later).

@@ -189,8 +189,9 @@ int run_smart_action(ActuatorPlatform& platform, const SmartRequest& request) {
   }
   if (run.best.element) {
     const Rect frame = run.best.frame;
-    const double mid_x = frame.origin.x + frame.size.width / 2;
-    const double mid_y = frame.origin.y + frame.size.height / 2;
+    const Rect& visible = run.best.visible;
+    const double mid_x = visible.origin.x + visible.size.width / 2;
+    const double mid_y = visible.origin.y + visible.size.height / 2;
     return act_and_report(platform, system_wide.get(), kind, action, pause, &frame, run, mid_x,
                           mid_y);
   }

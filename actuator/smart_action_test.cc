@@ -94,6 +94,16 @@ TEST_F(SmartActionTest, ClickOnTheMatchThenPauseThenReport) {
   EXPECT_EQ(sim.sim_accessibility.messaging_timeouts, (std::vector<float>{0.3f}));
 }
 
+TEST_F(SmartActionTest, ActsAtTheCentreOfThePartOnScreenAndReportsTheWholeFrame) {
+  const int list = desk().add(window, "AXScrollArea", "", box(0, 200, 600, 100));
+  desk().add(list, "AXButton", "Archive", box(10, 260, 100, 80));
+  EXPECT_EQ(run({"smart-locate", "0", "0", "Archive"}), 0);
+  EXPECT_NE(sim.output.find("\"x\":60.00,\"y\":280.00,\"frame\":{\"x\":10.00,\"y\":260.00,"
+                            "\"width\":100.00,\"height\":80.00}"),
+            std::string::npos)
+      << sim.output;
+}
+
 TEST_F(SmartActionTest, EachSmartWordActsAndPausesAsItsCommandSays) {
   struct WordCase {
     const char* word;

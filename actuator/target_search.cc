@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "unicode_text.h"
+#include "visible_part.h"
 
 namespace tapdeck {
 namespace {
@@ -170,17 +172,29 @@ double distance_to_centre(const Rect& frame, const SearchRun& run) {
   return std::hypot(mid_x - run.x, mid_y - run.y);
 }
 
-bool intersects(const Rect& a, const Rect& b) {
-  return a.origin.x < b.origin.x + b.size.width && b.origin.x < a.origin.x + a.size.width &&
-         a.origin.y < b.origin.y + b.size.height && b.origin.y < a.origin.y + a.size.height;
+// From the point to the nearest point of the frame (0 inside it).
+double distance_to_frame(const Rect& frame, const SearchRun& run) {
+  const double dx =
+      std::max({frame.origin.x - run.x, 0.0, run.x - frame.origin.x - frame.size.width});
+  const double dy =
+      std::max({frame.origin.y - run.y, 0.0, run.y - frame.origin.y - frame.size.height});
+  return std::hypot(dx, dy);
 }
 
-// The element's frame when it lies, at least in part, inside the searched window.
-const std::optional<Rect>& frame_on_screen(ExaminedElement& examined, const SearchRun& run) {
-  static const std::optional<Rect> none;
+// The part of the element's frame that is on screen: inside every ancestor's frame.
+std::optional<Rect> frame_on_screen(AccessibilityService& ax, ExaminedElement& examined,
+                                    WalkStep& step) {
   const std::optional<Rect>& frame = examined.frame();
-  if (frame && run.window_frame && !intersects(*frame, *run.window_frame)) return none;
-  return frame;
+  if (!frame) return std::nullopt;
+  return visible_part(ax, step, *frame);
+}
+
+// A pointer event at the centre of the visible part must reach the element itself, not a
+// menu or window over it.
+bool covered(AccessibilityService& ax, ElementRef element, const Rect& visible) {
+  return ax.element_covered_at(element,
+                               static_cast<float>(visible.origin.x + visible.size.width / 2),
+                               static_cast<float>(visible.origin.y + visible.size.height / 2));
 }
 
 bool beats_best(const Score& score, double distance, ElementRef title_element,
@@ -197,23 +211,25 @@ bool beats_best(const Score& score, double distance, ElementRef title_element,
   return distance < best.distance;
 }
 
-void consider_best(AccessibilityService& ax, ExaminedElement& examined, SearchRun& run,
-                   bool in_point_pane) {
+void consider_best(AccessibilityService& ax, ExaminedElement& examined, WalkStep& step,
+                   SearchRun& run) {
   best_match& best = run.best;
   if (best.title_element && ax.elements_equal(examined.element(), best.title_element.get())) {
     return;  // the label of the chosen control
   }
-  const std::optional<Score> score = score_element(examined, run, in_point_pane);
+  const std::optional<Score> score = score_element(examined, run, step.in_point_pane);
   if (!score) return;
-  const std::optional<Rect>& frame = frame_on_screen(examined, run);
-  if (!frame) return;
-  const double distance = distance_to_centre(*frame, run);
+  const std::optional<Rect> visible = frame_on_screen(ax, examined, step);
+  if (!visible) return;
+  const double distance = distance_to_centre(*visible, run);
   ElementRef title_element = examined.title_element();
   if (!beats_best(*score, distance, title_element, ax, best)) return;
+  if (covered(ax, examined.element(), *visible)) return;
   best.element = OwnedElement(ax, ax.retain_element(examined.element()));
   best.title_element = title_element != nullptr ? OwnedElement(ax, ax.retain_element(title_element))
                                                 : OwnedElement();
-  best.frame = *frame;
+  best.frame = *examined.frame();
+  best.visible = *visible;
   best.distance = distance;
   best.rank = score->rank;
   best.quality = score->quality;
@@ -246,30 +262,30 @@ void merge_nearby_label(nearby_labels& nearby, const std::string& label, double 
 
 // The label is checked before the frame: an unlabelled element is no candidate whatever its
 // frame, and its extents need not be fetched.
-void consider_nearby(ExaminedElement& examined, SearchRun& run) {
+void consider_nearby(AccessibilityService& ax, ExaminedElement& examined, WalkStep& step,
+                     SearchRun& run) {
   const std::string* label = examined.label();
   if (label == nullptr) return;
   const std::size_t units = utf16_length(*label);
   if (units == 0 || units > kNearbyMaxLabelUnits) return;
-  const std::optional<Rect>& frame = frame_on_screen(examined, run);
+  const std::optional<Rect>& frame = examined.frame();
   if (!frame || frame->size.height > kNearbyMaxHeight) return;
-  const double distance = distance_to_centre(*frame, run);
+  // The visible part lies inside the frame: a frame too far holds no part near enough, and
+  // what its ancestors leave of it need not be asked.
+  if (distance_to_frame(*frame, run) > kNearbyMaxDistance) return;
+  const std::optional<Rect> visible = frame_on_screen(ax, examined, step);
+  if (!visible) return;
+  const double distance = distance_to_centre(*visible, run);
   if (distance > kNearbyMaxDistance) return;
   merge_nearby_label(run.nearby, *label, distance);
 }
 
-// A queued element, and whether it lies inside the document or pane under the point.
-struct Queued {
-  OwnedElement element;
-  bool in_point_pane = false;
-};
-
 // Appends the element's children in order, but only as many as the budget can still
 // examine: later queue entries would never be reached.
-void append_children(AccessibilityService& ax, ElementRef element, bool in_point_pane,
-                     std::vector<Queued>& queue, std::size_t queue_limit) {
+void append_children(AccessibilityService& ax, const std::shared_ptr<WalkStep>& parent,
+                     std::vector<std::shared_ptr<WalkStep>>& queue, std::size_t queue_limit) {
   ValueRef raw = nullptr;
-  const bool ok = ax.copy_attribute_value(element, kAXChildren, &raw);
+  const bool ok = ax.copy_attribute_value(parent->element.get(), kAXChildren, &raw);
   OwnedValue children(ax, raw);
   if (!ok || !children) return;
   const std::size_t count = ax.array_count(children.get());
@@ -277,7 +293,9 @@ void append_children(AccessibilityService& ax, ElementRef element, bool in_point
     OwnedElement child(ax, ax.copy_array_element(children.get(), index));
     if (!child) continue;
     ax.prefetch_element(child.get());
-    queue.push_back(Queued{std::move(child), in_point_pane});
+    auto step = std::make_shared<WalkStep>(std::move(child), parent);
+    step->in_point_pane = parent->in_point_pane;
+    queue.push_back(std::move(step));
   }
 }
 
@@ -331,24 +349,22 @@ void search_tree(ActuatorPlatform& platform, ElementRef root, SearchRun& run) {
   OwnedElement first(ax, ax.retain_element(root));
   if (!first) return;
   ax.prefetch_tree(root);
-  Rect window;
-  run.window_frame = element_frame(ax, root, &window) ? std::optional<Rect>(window) : std::nullopt;
-  std::vector<Queued> queue;
-  queue.push_back(Queued{std::move(first), false});
+  std::vector<std::shared_ptr<WalkStep>> queue;
+  queue.push_back(std::make_shared<WalkStep>(std::move(first), nullptr));
   for (std::size_t next = 0; next < queue.size();) {
     if (run.visited_count > kSearchBudget - 1) return;
     if (platform.monotonic_milliseconds() > run.deadline_ms) return;
-    Queued current = std::move(queue[next++]);
+    std::shared_ptr<WalkStep> current = std::move(queue[next++]);
     ++run.visited_count;
-    ExaminedElement examined(ax, current.element.get());
+    ExaminedElement examined(ax, current->element.get());
     // Nothing inside an element that is not shown is shown either.
     if (examined.hidden()) continue;
-    const bool in_point_pane =
-        current.in_point_pane ||
-        (run.point_pane && ax.elements_equal(current.element.get(), run.point_pane.get()));
-    consider_best(ax, examined, run, in_point_pane);
-    consider_nearby(examined, run);
-    append_children(ax, current.element.get(), in_point_pane, queue, queue_limit);
+    current->in_point_pane =
+        current->in_point_pane ||
+        (run.point_pane && ax.elements_equal(current->element.get(), run.point_pane.get()));
+    consider_best(ax, examined, *current, run);
+    consider_nearby(ax, examined, *current, run);
+    append_children(ax, current, queue, queue_limit);
   }
 }
 
@@ -363,6 +379,7 @@ void pass_choice(SearchRun& run, OwnedElement control, const Rect& frame) {
   run.best.title_element = std::move(run.best.element);
   run.best.element = std::move(control);
   run.best.frame = frame;
+  run.best.visible = frame;
   run.best.distance = distance_to_centre(frame, run);
 }
 

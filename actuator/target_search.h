@@ -35,6 +35,8 @@ enum class MatchQuality : int { equal = 0, contains_target = 1, in_target = 2 };
 struct best_match {
   OwnedElement element;
   Rect frame;
+  // The part of the frame on screen: the action point is its centre.
+  Rect visible;
   double distance = std::numeric_limits<double>::infinity();
   int rank = INT_MAX;
   MatchQuality quality = MatchQuality::in_target;
@@ -59,8 +61,6 @@ struct SearchRun {
   int visited_count = 0;
   best_match best;
   nearby_labels nearby;
-  // The frame of the window being searched: an element wholly outside it is not on screen.
-  std::optional<Rect> window_frame;
   // The nearest document or scroll pane that holds the element under the point, when there
   // is one: for a text-input target the inputs inside it come before those outside.
   OwnedElement point_pane;
@@ -74,7 +74,9 @@ bool is_text_input_role(const std::optional<std::string>& role);
 bool element_frame(AccessibilityService& ax, ElementRef element, Rect* frame);
 
 // Breadth-first search of the tree under `root` (borrowed) for the element that matches
-// run.target best; also collects nearby labels. Stops when the run's budget is spent or its
+// run.target best; also collects nearby labels. Only the part of an element inside all its
+// ancestors' frames is on screen (visible_part), and the best element must not lie under
+// another window at the centre of that part. Stops when the run's budget is spent or its
 // deadline has passed, tested before each element.
 void search_tree(ActuatorPlatform& platform, ElementRef root, SearchRun& run);
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -334,6 +336,118 @@ TEST_F(SearchTreeTest, HiddenElementsAndWhatTheyHoldAreNeitherChosenNorNearby) {
   EXPECT_EQ(chosen(search("Simple", 10, 10)), item);
 }
 
+TEST_F(SearchTreeTest, OnlyThePartInsideEveryAncestorIsOnScreen) {
+  // Each case: one container (its role and frame, none when it has none) under the window,
+  // holding "Target", and the part of Target that is on screen (none: not chosen, not nearby).
+  struct ClipCase {
+    const char* what;
+    const char* role;
+    std::optional<Rect> container;
+    Rect target;
+    std::optional<Rect> visible;
+  };
+  const ClipCase cases[] = {
+      {"GTK 4 revealer slid shut: zero height", "AXGroup", box(0, 46, 350, 0), box(17, 18, 316, 24),
+       std::nullopt},
+      {"Qt closed drop-down: the list is 0x0", "AXList", box(0, 0, 0, 0), box(0, 50, 756, 25),
+       std::nullopt},
+      {"scrolled half out of its viewport", "AXScrollArea", box(0, 100, 200, 100),
+       box(0, 150, 100, 100), box(0, 150, 100, 50)},
+      {"scrolled wholly out", "AXScrollArea", box(0, 100, 200, 100), box(0, 210, 100, 20),
+       std::nullopt},
+      {"a sliver of one point is no visible part", "AXGroup", box(0, 0, 200, 21),
+       box(0, 20, 100, 20), std::nullopt},
+      {"a container whose frame cannot be read bounds nothing", "AXGroup", std::nullopt,
+       box(10, 10, 80, 20), box(10, 10, 80, 20)},
+      {"a menu's frame is its title; its items pop up", "AXMenu", box(0, 0, 40, 20),
+       box(0, 30, 100, 25), box(0, 30, 100, 25)},
+      {"a combo box's list pops up below it", "AXComboBox", box(0, 0, 100, 25), box(0, 50, 100, 25),
+       box(0, 50, 100, 25)},
+      {"a popover hangs from its button (GTK 4: a plain child)", "AXButton", box(0, 0, 50, 20),
+       box(0, 30, 100, 100), box(0, 30, 100, 100)},
+      {"a popup window hangs from anything", "AXGroup", box(0, 0, 50, 20), box(0, 30, 100, 100),
+       box(0, 30, 100, 100)},
+      {"inside the window only", "AXGroup", box(900, 700, 300, 300), box(950, 750, 100, 100),
+       box(950, 750, 50, 50)},
+  };
+  for (const ClipCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    window = desk().add_window(app, "Main", box(0, 0, 1000, 800));
+    const int container = desk().add(window, c.role, "", c.container);
+    const std::string_view what(c.what);
+    const bool popover = what.starts_with("a popover");
+    const bool popup = popover || what.starts_with("a popup");
+    const int parent =
+        popup ? desk().add(container, popover ? "AXGroup" : "AXWindow", "", c.target) : container;
+    const int target = desk().add(parent, "AXButton", "Target", c.target);
+    const SearchRun run = search("Target", 0, 0);
+    EXPECT_EQ(chosen(run), c.visible ? target : kSimNoElement);
+    EXPECT_EQ(nearby(run).empty(), !c.visible || c.target.size.height > kNearbyMaxHeight ||
+                                       run.best.distance > kNearbyMaxDistance);
+    if (!c.visible || !run.best.element) continue;
+    EXPECT_EQ(run.best.frame.origin.y, c.target.origin.y) << "the frame is the element's own";
+    EXPECT_EQ(run.best.visible.origin.x, c.visible->origin.x);
+    EXPECT_EQ(run.best.visible.origin.y, c.visible->origin.y);
+    EXPECT_EQ(run.best.visible.size.width, c.visible->size.width);
+    EXPECT_EQ(run.best.visible.size.height, c.visible->size.height);
+  }
+}
+
+TEST_F(SearchTreeTest, WebContentIsBoundedByItsViewportOnly) {
+  // A box of zero height shows what overflows it (CSS): only the document clips.
+  const int page = desk().add(window, "AXWebArea", "", box(0, 100, 500, 300));
+  const int empty_box = desk().add(page, "AXGroup", "", box(0, 100, 500, 0));
+  const int inside = desk().add(empty_box, "AXButton", "Buy", box(10, 110, 80, 20));
+  EXPECT_EQ(chosen(search("Buy", 0, 0)), inside);
+  desk().set_frame(inside, box(10, 410, 80, 20));
+  EXPECT_EQ(chosen(search("Buy", 0, 0)), kSimNoElement) << "scrolled below the viewport";
+}
+
+TEST_F(SearchTreeTest, AnElementUnderAnotherWindowIsNotChosen) {
+  // A GTK 3 menu is in the window's tree but drawn in a window of its own, over the toolbar.
+  struct CoverCase {
+    const char* what;
+    Rect popup;
+    bool toolbar_button_chosen;
+  };
+  const CoverCase cases[] = {
+      {"the open menu covers the toolbar button", box(0, 25, 100, 100), false},
+      {"the menu is open elsewhere", box(300, 25, 100, 100), true},
+  };
+  for (const CoverCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    window = desk().add_window(app, "Editor", box(0, 0, 1000, 800));
+    const int toolbar = desk().add(window, "AXToolbar", "", box(0, 30, 400, 30));
+    const int button = desk().add(toolbar, "AXButton", "Save", box(0, 30, 60, 30));
+    const int popup = desk().add(window, "AXWindow", "", c.popup);
+    const Rect item_frame = box(c.popup.origin.x, c.popup.origin.y + 50, 100, 25);
+    const int item = desk().add(popup, "AXMenuItem", "Save", item_frame);
+    const SearchRun run = search("Save", 30, 45);
+    EXPECT_EQ(chosen(run), c.toolbar_button_chosen ? button : item);
+  }
+
+  // Another application's window over the only match: nothing is chosen.
+  window = desk().add_window(app, "Back", box(0, 0, 400, 300));
+  desk().add(window, "AXButton", "Apply", box(10, 10, 60, 30));
+  const int other = desk().add_application("Other");
+  desk().add_window(other, "Front", box(0, 0, 200, 200));
+  EXPECT_EQ(chosen(search("Apply", 40, 25)), kSimNoElement);
+}
+
+TEST_F(SearchTreeTest, OnlyAnElementThatWouldBeChosenIsTestedForCover) {
+  const int near = desk().add(window, "AXButton", "Save", box(0, 0, 60, 30));
+  const int far = desk().add(window, "AXButton", "Save", box(500, 0, 60, 30));
+  const int partial = desk().add(window, "AXButton", "Save as", box(0, 40, 60, 30));
+  EXPECT_EQ(chosen(search("Save", 0, 0)), near);
+  auto tests = [&](int element) {
+    const std::vector<std::string> asked = sim.sim_accessibility.requests_on(element);
+    return std::count(asked.begin(), asked.end(), "covered-test");
+  };
+  EXPECT_EQ(tests(near), 1);
+  EXPECT_EQ(tests(far), 0) << "farther than the best";
+  EXPECT_EQ(tests(partial), 0) << "a worse match";
+}
+
 TEST_F(SearchTreeTest, NearbyLabelsThatReadAlikeAreOne) {
   desk().add(window, "AXButton", "Don\u2019t Save", box(0, 0, 40, 20));
   desk().add(window, "AXButton", "don't  save ", box(100, 0, 40, 20));
@@ -446,6 +560,7 @@ TEST_F(SearchTreeTest, ElementFrameNeedsPositionAndSizeOfTheRightKinds) {
 
 TEST_F(SearchTreeTest, NearbyKeepsSmallCloseLabelledElements) {
   const std::string sixty(60, 'x');
+  desk().set_frame(window, box(-500, -500, 1500, 1500));
   desk().add(window, "AXButton", "Tall", box(0, 0, 10, 141));
   desk().add(window, "AXButton", "High", box(0, 0, 10, 140));
   desk().add(window, "AXButton", "Far", box(260, 0, 0, 0));
@@ -458,7 +573,7 @@ TEST_F(SearchTreeTest, NearbyKeepsSmallCloseLabelledElements) {
   desk().add(window, "AXButton", "SAVE", box(150, -5, 10, 10));
   desk().add(window, "AXGroup", "", box(0, 0, 10, 10));
   const SearchRun run = search("nothing matches this", 0, 0);
-  // The window itself is 800 high; "Far" has no usable frame.
+  // The window itself is 1500 high; "Far" has no usable frame.
   EXPECT_EQ(nearby(run),
             (std::vector<std::string>{"High@70", "Edge@260", sixty + "@7", "Save@55"}));
 }

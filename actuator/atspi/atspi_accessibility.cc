@@ -201,6 +201,15 @@ ElementRef AtspiAccessibility::copy_element_at_position(ElementRef system_wide, 
   return hit ? new_element(hit) : nullptr;
 }
 
+bool AtspiAccessibility::element_covered_at(ElementRef element, float x, float y) {
+  const Element* held = reinterpret_cast<const Element*>(element);
+  if (!desktop_ || held == nullptr || !held->node) return false;
+  atspi::trace_mark("cover test starts");
+  const bool covered = desktop_->covered_at(*held->node.app, *held->node.node, x, y);
+  atspi::trace_mark("cover test done");
+  return covered;
+}
+
 bool AtspiAccessibility::copy_attribute_value(ElementRef element, std::string_view name,
                                               ValueRef* value) {
   *value = nullptr;

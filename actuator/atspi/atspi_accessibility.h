@@ -43,6 +43,7 @@ class AtspiAccessibility : public AccessibilityService {
   ElementRef retain_element(ElementRef element) override;
   void release_element(ElementRef element) override;
   void release_value(ValueRef value) override;
+  bool element_covered_at(ElementRef element, float x, float y) override;
   void prefetch_tree(ElementRef root) override;
   void prefetch_element(ElementRef element) override;
   void watch_input_effects(ElementRef system_wide) override;

@@ -49,6 +49,14 @@ ElementRef SimAccessibilityService::copy_element_at_position(ElementRef system_w
   return found == kSimNoElement ? nullptr : new_element_ref(found);
 }
 
+bool SimAccessibilityService::element_covered_at(ElementRef element, float x, float y) {
+  const int target = checked_element(element);
+  record(target, "covered-test");
+  const int found = desktop.element_at(Point{x, y});
+  if (found == kSimNoElement) return false;
+  return desktop.window_of(found) != desktop.window_of(target);
+}
+
 bool SimAccessibilityService::copy_attribute_value(ElementRef element, std::string_view name,
                                                    ValueRef* value) {
   *value = nullptr;

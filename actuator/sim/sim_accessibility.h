@@ -64,6 +64,9 @@ class SimAccessibilityService : public AccessibilityService {
   ElementRef retain_element(ElementRef element) override;
   void release_element(ElementRef element) override;
   void release_value(ValueRef value) override;
+  // Covered where the deepest element at the point (the sim's stacking: later windows and
+  // applications on top) lies in another window than `element`; recorded as "covered-test".
+  bool element_covered_at(ElementRef element, float x, float y) override;
   // Recorded as requests on the system-wide element.
   void watch_input_effects(ElementRef system_wide) override;
   void wait_for_input_effects(ElementRef system_wide) override;

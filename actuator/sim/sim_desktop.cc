@@ -149,6 +149,13 @@ std::optional<SimValue> SimDesktop::enclosing_window(int element) const {
   return std::nullopt;
 }
 
+int SimDesktop::window_of(int element) const {
+  const SimAttribute role = read(element, kAXRole);
+  if (role.value && role.value->text == "AXWindow") return element;
+  const std::optional<SimValue> window = enclosing_window(element);
+  return window ? window->element : kSimNoElement;
+}
+
 int SimDesktop::element_at(Point point) const {
   for (auto app = applications_.rbegin(); app != applications_.rend(); ++app) {
     const int found = deepest_at(*app, point);
@@ -160,12 +167,14 @@ int SimDesktop::element_at(Point point) const {
 int SimDesktop::deepest_at(int element, Point point) const {
   const SimNode& node = nodes_.at(element);
   if (node.hidden) return kSimNoElement;
-  if (node.frame && !contains(*node.frame, point)) return kSimNoElement;
+  const bool inside = !node.frame || contains(*node.frame, point);
   for (auto child = node.children.rbegin(); child != node.children.rend(); ++child) {
+    // Only a window of its own (a popover) lies outside its parent's frame.
+    if (!inside && window_of(*child) != *child) continue;
     const int found = deepest_at(*child, point);
     if (found != kSimNoElement) return found;
   }
-  return node.frame ? element : kSimNoElement;
+  return inside && node.frame ? element : kSimNoElement;
 }
 
 }  // namespace tapdeck

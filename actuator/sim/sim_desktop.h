@@ -94,8 +94,12 @@ class SimDesktop {
 
   // The attribute as a read of `name` on `element` answers it.
   SimAttribute read(int element, std::string_view name) const;
-  // The deepest element whose frame contains the point, topmost (last added) first.
+  // The deepest element whose frame contains the point, topmost (last added) first; a window
+  // inside an element (a popover) is found outside that element's frame too.
   int element_at(Point point) const;
+  // The element itself when it is a window, else its nearest window ancestor; kSimNoElement
+  // for none.
+  int window_of(int element) const;
 
   const SimNode& node(int element) const { return nodes_.at(element); }
   int size() const { return static_cast<int>(nodes_.size()); }

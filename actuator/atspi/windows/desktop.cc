@@ -176,6 +176,7 @@ std::optional<WindowMapping> AtspiDesktop::window_mapping(AtspiApp& app,
 WindowMapping AtspiDesktop::mapping_for_client(AtspiApp& app, NodeData& window,
                                                const ClientWindow& client) {
   const auto key = std::make_pair(&app, window.path);
+  shown_in_[key] = client.window;
   if (auto known = mappings_.find(key); known != mappings_.end() && known->second) {
     return *known->second;
   }

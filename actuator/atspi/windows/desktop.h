@@ -51,6 +51,11 @@ class AtspiDesktop {
   void watch_input_effects();
   void wait_for_input_effects();
 
+  // Whether another window lies over `node` at the root point (x, y): another
+  // application's, another of its own, or a popup that does not hold it
+  // (an open menu over a toolbar button). False when that cannot be told.
+  bool covered_at(AtspiApp& app, NodeData& node, double x, double y);
+
   // The window (a child of the application) that holds `node`; nothing for
   // the application itself.
   std::optional<std::string> top_level_of(AtspiApp& app, NodeData& node);
@@ -83,6 +88,7 @@ class AtspiDesktop {
   // The same from a root point of the X window `client` shows `frame` in.
   NodeData* descend_from_client(AtspiApp& app, NodeData& frame, const ClientWindow& client,
                                 std::int32_t x, std::int32_t y);
+  std::optional<std::uint32_t> shown_window_of(AtspiApp& app, NodeData& node);
   NodeData* focused_in(AtspiApp& app, NodeData& window);
   NodeData* focused_candidate(AtspiApp& app, NodeData& window);
   NodeData* focused_by_walk(AtspiApp& app, NodeData& window);
@@ -98,6 +104,8 @@ class AtspiDesktop {
   // By application and window path; nothing for a window-relative window
   // that is shown in no X window of its own.
   std::map<std::pair<AtspiApp*, std::string>, std::optional<WindowMapping>> mappings_;
+  // The window system's window each of them is shown in, where one was found.
+  std::map<std::pair<AtspiApp*, std::string>, std::uint32_t> shown_in_;
   // Elements found by hit tests in this run, and their ancestors: after a
   // click the focus is usually there.
   std::vector<NodeRef> recent_hits_;

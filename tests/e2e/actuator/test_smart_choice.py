@@ -3,9 +3,10 @@ several elements meet the target: an exact text beats a nearer partial one,
 typographic and ASCII apostrophes read alike, a label names the entry it
 labels (by relation, or by lying beside it), a panel named "Search" gives
 way to its one field, a file list's column header to the file-name entry,
-and nothing that is not on screen (a closed menu, a hidden key) is chosen
-or listed nearby. Each class runs one small fixture app (GTK 3, GTK 4,
-Qt 5) on a private desktop."""
+and nothing that is not on screen (a closed menu, a hidden key, a button
+whose revealer slid shut, a closed drop-down's items, a toolbar button under
+an open menu) is chosen or listed nearby. Each class runs one small fixture
+app (GTK 3, GTK 4, Qt 5) on a private desktop."""
 
 import time
 import unittest
@@ -168,6 +169,55 @@ class Qt5MenuTests(ChoiceTests, unittest.TestCase):
         for target in ("Simple Mode", "Simple"):
             with self.subTest(target=target):
                 self.assert_no_choice(self.smart("smart-locate", point, target), "Simple Mode")
+
+
+class Gtk3MenuOverToolbarTests(ChoiceTests, unittest.TestCase):
+    TOOLKIT = "menu_toolbar_gtk3"
+    TITLE = "Editor"
+    READY_WIDGET = "tool_save"
+
+    def test_the_open_menus_item_is_chosen_not_the_toolbar_button_under_it(self):
+        point = centre_of(self.boxes()["tool_save"])
+        self.assert_chose(self.smart("smart-locate", point, "Save"), "tool_save")
+        since = self.app.mark()
+        result_line(run_tapdeck(self.desk, "click", *centre_of(self.boxes()["file"])))
+        self.app.wait_for("menu", since=since, shown=True)
+        menu_save = self.boxes()["menu_save"]
+        line = self.smart("smart-click", point, "Save")
+        self.assertTrue(inside(menu_save, line["x"], line["y"]), (line, menu_save))
+        self.app.wait_for("activated", since=since, widget="menu_save")
+        self.assertEqual(self.app.seen("clicked", since=since), [])
+
+
+class Gtk4RevealerTests(ChoiceTests, unittest.TestCase):
+    TOOLKIT = "revealer_gtk4"
+    TITLE = "Revealer"
+    READY_WIDGET = "keep"
+
+    def test_a_button_whose_revealer_slid_shut_is_neither_chosen_nor_nearby(self):
+        point = centre_of(self.boxes()["discard"])
+        self.assert_chose(self.smart("smart-locate", point, "Discard"), "discard")
+        self.app.command("conceal", "done")
+        try:
+            since = self.app.mark()
+            line = self.smart("smart-click", point, "Discard")
+            self.assert_chose(line, "discard_all")
+            self.assertNotIn("Discard", line["nearby"])
+            self.app.wait_for("clicked", since=since, widget="discard_all")
+            self.assertEqual(self.app.seen("clicked", since=since, widget="discard"), [])
+        finally:
+            self.app.command("reveal", "done")
+
+
+class Qt5ClosedDropDownTests(ChoiceTests, unittest.TestCase):
+    TOOLKIT = "combo_qt5"
+    TITLE = "Fruit"
+    READY_WIDGET = "order"
+
+    def test_items_of_a_closed_drop_down_are_neither_chosen_nor_nearby(self):
+        point = centre_of(self.boxes()["order"])
+        self.assert_chose(self.smart("smart-locate", point, "Cherry"), "pie")
+        self.assert_no_choice(self.smart("smart-locate", point, "Banana"), "Banana")
 
 
 if __name__ == "__main__":
