@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include "input/key_symbols.h"
 #include "platform.h"
@@ -32,6 +33,42 @@ TEST(XkbUsKeymap, HasEveryKeyOfTheTableAndTheModifiers) {
   EXPECT_EQ(modifiers,
             (std::vector<std::uint32_t>{KEY_LEFTCTRL, KEY_LEFTALT, KEY_LEFTSHIFT, KEY_LEFTMETA}));
   EXPECT_FALSE(keymap->evdev_code_for(0x1234567));
+}
+
+TEST(XkbUsKeymap, SuperDepressesItsVirtualModifierWithMod4) {
+  auto keymap = XkbUsKeymap::create();
+  ASSERT_NE(keymap, nullptr);
+  // The indices as a client reads them from the keymap the compositor passes on.
+  xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_ENVIRONMENT_NAMES);
+  xkb_keymap* read = xkb_keymap_new_from_string(
+      context, keymap->text().c_str(), XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
+  ASSERT_NE(read, nullptr);
+  auto bit = [read](const char* name) { return 1u << xkb_keymap_mod_get_index(read, name); };
+  const std::uint32_t shift = bit(XKB_MOD_NAME_SHIFT), mod4 = bit(XKB_MOD_NAME_LOGO);
+  const std::uint32_t super = bit("Super");
+  ASSERT_GT(super, 0xFFu);  // a virtual modifier: above the eight real ones
+  struct Step {
+    std::uint32_t code;
+    bool pressed;
+    std::uint32_t depressed;
+  } steps[] = {
+      {KEY_LEFTSHIFT, true, shift},
+      {KEY_LEFTMETA, true, shift | mod4 | super},
+      {KEY_Z, true, shift | mod4 | super},
+      {KEY_Z, false, shift | mod4 | super},
+      {KEY_LEFTMETA, false, shift},
+      {KEY_LEFTSHIFT, false, 0},
+      {KEY_RIGHTMETA, true, mod4 | super},
+      {KEY_LEFTMETA, true, mod4 | super},
+      {KEY_RIGHTMETA, false, mod4 | super},  // the left one is still down
+      {KEY_LEFTMETA, false, 0},
+  };
+  for (const Step& step : steps) {
+    EXPECT_EQ(keymap->update_key(step.code, step.pressed).depressed, step.depressed)
+        << "key " << step.code << (step.pressed ? " down" : " up");
+  }
+  xkb_keymap_unref(read);
+  xkb_context_unref(context);
 }
 
 TEST(LayoutBox, HoldsEveryOutput) {

@@ -30,6 +30,12 @@ constexpr char kKeymapSource[] = R"xkb(xkb_keymap {
 };
 )xkb";
 
+bool is_super_key(xkb_keymap* keymap, xkb_keycode_t code) {
+  const xkb_keysym_t* syms = nullptr;
+  const int count = xkb_keymap_key_get_syms_by_level(keymap, code, 0, 0, &syms);
+  return count == 1 && (syms[0] == XKB_KEY_Super_L || syms[0] == XKB_KEY_Super_R);
+}
+
 }  // namespace
 
 std::unique_ptr<XkbUsKeymap> XkbUsKeymap::create() {
@@ -53,7 +59,10 @@ std::unique_ptr<XkbUsKeymap> XkbUsKeymap::create() {
 
 XkbUsKeymap::XkbUsKeymap(xkb_context* context, xkb_keymap* keymap, xkb_state* state,
                          std::string text)
-    : context_(context), keymap_(keymap), state_(state), text_(std::move(text)) {}
+    : context_(context), keymap_(keymap), state_(state), text_(std::move(text)) {
+  const xkb_mod_index_t super = xkb_keymap_mod_get_index(keymap_, "Super");
+  if (super < 32) super_mask_ = 1u << super;
+}
 
 XkbUsKeymap::~XkbUsKeymap() {
   xkb_state_unref(state_);
@@ -74,8 +83,17 @@ std::optional<std::uint32_t> XkbUsKeymap::evdev_code_for(std::uint32_t keysym) c
 }
 
 XkbUsKeymap::Modifiers XkbUsKeymap::update_key(std::uint32_t evdev_code, bool pressed) {
-  xkb_state_update_key(state_, evdev_code + kEvdevOffset, pressed ? XKB_KEY_DOWN : XKB_KEY_UP);
-  return Modifiers{xkb_state_serialize_mods(state_, XKB_STATE_MODS_DEPRESSED),
+  const xkb_keycode_t code = evdev_code + kEvdevOffset;
+  xkb_state_update_key(state_, code, pressed ? XKB_KEY_DOWN : XKB_KEY_UP);
+  if (is_super_key(keymap_, code)) {
+    if (pressed) {
+      super_keys_down_.insert(code);
+    } else {
+      super_keys_down_.erase(code);
+    }
+  }
+  const std::uint32_t super = super_keys_down_.empty() ? 0 : super_mask_;
+  return Modifiers{xkb_state_serialize_mods(state_, XKB_STATE_MODS_DEPRESSED) | super,
                    xkb_state_serialize_mods(state_, XKB_STATE_MODS_LATCHED),
                    xkb_state_serialize_mods(state_, XKB_STATE_MODS_LOCKED),
                    xkb_state_serialize_layout(state_, XKB_STATE_LAYOUT_EFFECTIVE)};

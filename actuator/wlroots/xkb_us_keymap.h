@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 struct xkb_context;
@@ -32,7 +33,10 @@ class XkbUsKeymap {
 
   // The modifier state that a keyboard with this keymap is in after a key
   // went down or up: the compositor takes it from the client, not from the
-  // keys.
+  // keys. While a Super key is down the Super virtual modifier is depressed
+  // with the Mod4 it maps to: xkbcommon's key handling keeps only Mod4, and
+  // GTK 4.8 reads Super from the virtual modifier's own bit alone, which the
+  // compositor passes on to its clients as we set it.
   struct Modifiers {
     std::uint32_t depressed = 0, latched = 0, locked = 0, group = 0;
   };
@@ -45,6 +49,8 @@ class XkbUsKeymap {
   xkb_keymap* keymap_;
   xkb_state* state_;
   std::string text_;
+  std::uint32_t super_mask_ = 0;
+  std::set<std::uint32_t> super_keys_down_;
 };
 
 }  // namespace tapdeck

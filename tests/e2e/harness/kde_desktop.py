@@ -71,8 +71,12 @@ class KdeDesktop(Desktop):
     reads_held_input = False
     # KWin types with the session's layout, whose F13 code is a media key.
     f13_keysym = None
-    # Known gap: GTK 4 on KWin reports META+SHIFT+Z with Shift alone, as under
-    # sway (GTK 3 sees Super, as does GTK 4 on X11 and on mutter).
+    # GTK 4.8 reads Super only from the Super virtual modifier's bit, and KWin
+    # 5.27 sends the modifiers of its own keyboard state, where xkbcommon keeps
+    # the real Mod4 alone: META+SHIFT+Z reaches GTK 4 with mods_depressed
+    # Shift|Mod4 (65), as a physical keyboard's would. Fake input has keys but
+    # no modifiers request and KWin offers no virtual keyboard, so tapdeck
+    # cannot add the bit (as it does on sway). GTK 3 and Qt read Mod4.
     super_unseen_by = ("gtk4",)
 
     def __init__(self, tools=(), accessibility=True, resolution=RESOLUTION, seat_holder=None,

@@ -41,9 +41,6 @@ class SwayDesktop(Desktop):
     name = "sway"
     compositor = "sway"
     reads_held_input = False
-    # Known gap: GTK 4 under sway reports META+SHIFT+Z with Shift alone, as on
-    # KWin (GTK 3 sees Super, as does GTK 4 on X11 and on mutter).
-    super_unseen_by = ("gtk4",)
     # Known gap: after other commands GTK 3 under sway may report no focused
     # element on a smart click (alone, the same click reads the button).
     focus_may_go_unreported = ("gtk3",)
