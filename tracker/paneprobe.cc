@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "window_list.h"
+
 namespace paneprobe {
 namespace {
 
@@ -105,6 +107,9 @@ void poll_window(TrackerPlatform& platform, std::uint32_t window_id, PrintedStat
 }
 
 int run_paneprobe(int argc, const char* const argv[], TrackerPlatform& platform) {
+  if (argc >= 2 && std::string_view(argv[1]) == "--list") {
+    return run_window_list(argc, argv, platform);
+  }
   if (argc != 2) {
     platform.write_error(kUsageMessage);
     return 2;

@@ -39,7 +39,7 @@ class X11Clients {
   std::optional<WindowFacts> active_client();
   // Every client, topmost first; with `pid`, only that process's.
   std::vector<WindowFacts> clients(std::optional<std::uint32_t> pid = std::nullopt);
-  // Its process id, title and the placement of its inside on the root.
+  // Its process id, title, class and the placement of its inside on the root.
   std::optional<WindowFacts> describe(xcb_window_t window);
 
   std::optional<FrameExtents> gtk_frame_extents(xcb_window_t window);
@@ -61,6 +61,7 @@ class X11Clients {
   std::optional<xcb_window_t> client_above(xcb_window_t window);
   std::vector<xcb_window_t> client_list();
   std::string title_of(xcb_window_t window);
+  std::string class_of(xcb_window_t window);
 
   xcb_connection_t* connection_;
   xcb_window_t root_;
