@@ -30,12 +30,16 @@ class ListContract:
         return [line for line in self.list_windows() if line["id"] in ids]
 
     def wait_for_listing(self, check, *windows):
+        """The windows' lines once they pass the check and two listings in a
+        row agree: a window manager may animate a window it raises or hides."""
         deadline = time.monotonic() + 10
+        last = None
         while True:
             lines = self.listed(*windows)
-            if check(lines) or time.monotonic() > deadline:
+            if (check(lines) and lines == last) or time.monotonic() > deadline:
                 return lines
-            time.sleep(0.1)
+            last = lines
+            time.sleep(0.2)
 
     def test_lists_the_followed_windows_top_first(self):
         first = self.open_window("listed first")
