@@ -4,7 +4,9 @@ with our extension and KDE Plasma. Only the list tests run here; the follow
 tests run in their own suites."""
 
 import os
+import shutil
 import sys
+import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -17,8 +19,11 @@ from list_contract import ListContract  # noqa: E402
 
 
 def list_only(cls):
+    """Leaves out the follow tests the binding inherits (unittest runs no
+    test_ attribute that is not callable)."""
     for name in dir(cls):
-        if name.startswith("test_") and not hasattr(ListContract, name):
+        if name.startswith("test_") and not hasattr(ListContract, name) and \
+                name not in vars(cls):
             setattr(cls, name, None)
     return cls
 
@@ -55,6 +60,15 @@ class GnomeShellListTest(ListContract, gnome.GnomeShellFollowTest):
 
     def raise_window(self, window):
         self.desk.act("Activate", window.id)
+
+    def test_a_copy_the_extension_refuses_lists_nothing(self):
+        self.open_window("listed privately")
+        copy_dir = tempfile.mkdtemp(prefix="paneprobe-copy-")
+        self.addCleanup(shutil.rmtree, copy_dir)
+        copy = shutil.copy(PANEPROBE, os.path.join(copy_dir, "paneprobe"))
+        done = self.desk.run([copy, "--list"], capture_output=True, text=True, timeout=10)
+        self.assertEqual((done.returncode, done.stdout), (1, ""))
+        self.assertIn("does not answer this program (" + copy + ")", done.stderr)
 
 
 @list_only
