@@ -157,7 +157,6 @@ std::optional<WindowFacts> X11Clients::describe(xcb_window_t window) {
   facts.x11_id = window;
   facts.pid = cardinal_property(window, "_NET_WM_PID", XCB_ATOM_CARDINAL).value_or(0);
   facts.title = title_of(window);
-  facts.app_id = class_of(window);
   facts.content = ScreenRect{origin->dst_x, origin->dst_y, geometry->width, geometry->height};
   return facts;
 }
@@ -197,7 +196,11 @@ std::vector<WindowFacts> X11Clients::clients(std::optional<std::uint32_t> pid) {
   // Topmost first, as in client_at.
   for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
     if (pid && cardinal_property(*it, "_NET_WM_PID", XCB_ATOM_CARDINAL) != pid) continue;
-    if (std::optional<WindowFacts> facts = describe(*it)) found.push_back(std::move(*facts));
+    std::optional<WindowFacts> facts = describe(*it);
+    if (!facts) continue;
+    // Only lists tell the class: a window under a point is wanted without it.
+    facts->app_id = class_of(*it);
+    found.push_back(std::move(*facts));
   }
   return found;
 }

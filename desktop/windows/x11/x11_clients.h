@@ -37,9 +37,9 @@ class X11Clients {
   // The client with the focus: _NET_ACTIVE_WINDOW, or the X input focus
   // where no window manager publishes one.
   std::optional<WindowFacts> active_client();
-  // Every client, topmost first; with `pid`, only that process's.
+  // Every client, topmost first, with its class; with `pid`, only that process's.
   std::vector<WindowFacts> clients(std::optional<std::uint32_t> pid = std::nullopt);
-  // Its process id, title, class and the placement of its inside on the root.
+  // Its process id, title and the placement of its inside on the root.
   std::optional<WindowFacts> describe(xcb_window_t window);
 
   std::optional<FrameExtents> gtk_frame_extents(xcb_window_t window);
