@@ -6,6 +6,8 @@
 #include <string_view>
 #include <utility>
 
+#include "window_list.h"
+
 namespace paneprobe {
 namespace {
 
@@ -122,6 +124,9 @@ void poll_window(TrackerPlatform& platform, std::uint32_t window_id, FollowState
 }
 
 int run_paneprobe(int argc, const char* const argv[], TrackerPlatform& platform) {
+  if (argc >= 2 && std::string_view(argv[1]) == "--list") {
+    return run_window_list(argc, argv, platform);
+  }
   if (argc != 2) {
     platform.write_error(kUsageMessage);
     return 2;

@@ -63,9 +63,9 @@ std::optional<WindowDescription> followed_description(std::optional<WindowDescri
 // Queries the window once and prints a line if the host must hear of it.
 void poll_window(TrackerPlatform& platform, std::uint32_t window_id, FollowState* state);
 
-// The whole program: 2 after an argument error, 1 when the platform cannot
-// follow windows at all; otherwise polls while the platform says so (for ever
-// on a real one) and returns 0.
+// The whole program (`--list` as run_window_list): 2 after an argument error, 1 when the platform
+// cannot follow windows at all; otherwise polls while the platform says so (for ever on a real one)
+// and returns 0.
 int run_paneprobe(int argc, const char* const argv[], TrackerPlatform& platform);
 
 }  // namespace paneprobe

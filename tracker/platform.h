@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace paneprobe {
 
@@ -35,6 +36,17 @@ struct WindowDescription {
   std::string identity;
 };
 
+// One window of the desktop's list, as `paneprobe --list` tells it. Texts
+// are as the desktop gave them (any bytes); pid is 0 when unknown.
+struct ListedWindow {
+  std::uint32_t id = 0;
+  std::string title;
+  std::string app;
+  std::uint32_t pid = 0;
+  bool focused = false;
+  WindowDescription description;
+};
+
 struct TrackerPlatform {
   virtual ~TrackerPlatform() = default;
 
@@ -48,6 +60,11 @@ struct TrackerPlatform {
   // Asked once, after the argument check. A window system that is merely
   // unreachable for now is no start error: its windows read as "not found".
   virtual std::string start_error() { return {}; }
+
+  // The windows paneprobe could follow, topmost first, each described as
+  // describe_window would describe it. nullopt when this platform cannot
+  // list windows at all; a desktop unreachable for now lists none.
+  virtual std::optional<std::vector<ListedWindow>> list_windows() { return std::nullopt; }
 
   virtual void sleep_microseconds(std::uint32_t microseconds) = 0;
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform.h"
 #include "windows/window_source.h"
@@ -24,6 +25,8 @@ class DesktopTrackerPlatform : public TrackerPlatform {
 
   std::optional<WindowDescription> describe_window(std::uint32_t window_id) override;
   std::string start_error() override;
+  // Defined in desktop_window_list.cc.
+  std::optional<std::vector<ListedWindow>> list_windows() override;
   void sleep_microseconds(std::uint32_t microseconds) override;
   void set_output_line_buffered() override;
   void write_output(std::string_view text) override;

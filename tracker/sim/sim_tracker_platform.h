@@ -28,6 +28,10 @@ class SimTrackerPlatform : public TrackerPlatform {
   void set_script(Script script) { script_ = std::move(script); }
   void stop_after_polls(int polls) { poll_limit_ = polls; }
   void set_start_error(std::string error) { start_error_ = std::move(error); }
+  // What list_windows answers; nullopt (the default) for a desktop that cannot list.
+  void set_listing(std::optional<std::vector<ListedWindow>> listing) {
+    listing_ = std::move(listing);
+  }
 
   std::uint64_t now_microseconds() const { return now_microseconds_; }
   const std::vector<SimQuery>& queries() const { return queries_; }
@@ -40,6 +44,7 @@ class SimTrackerPlatform : public TrackerPlatform {
 
   std::optional<WindowDescription> describe_window(std::uint32_t window_id) override;
   std::string start_error() override { return start_error_; }
+  std::optional<std::vector<ListedWindow>> list_windows() override { return listing_; }
   void sleep_microseconds(std::uint32_t microseconds) override;
   void set_output_line_buffered() override { line_buffered_ = true; }
   void write_output(std::string_view text) override;
@@ -55,6 +60,7 @@ class SimTrackerPlatform : public TrackerPlatform {
   std::string output_;
   std::string error_;
   std::string start_error_;
+  std::optional<std::vector<ListedWindow>> listing_;
   bool line_buffered_ = false;
   bool wrote_unbuffered_ = false;
 };

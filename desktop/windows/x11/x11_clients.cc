@@ -137,6 +137,15 @@ std::string X11Clients::title_of(xcb_window_t window) {
   return text_of(title);
 }
 
+// WM_CLASS holds the instance name and then the class, each ended by a zero byte.
+std::string X11Clients::class_of(xcb_window_t window) {
+  std::string text = text_of(property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING));
+  const std::size_t instance_end = text.find('\0');
+  if (instance_end == std::string::npos) return {};
+  text.erase(0, instance_end + 1);
+  return text.substr(0, text.find('\0'));
+}
+
 std::optional<WindowFacts> X11Clients::describe(xcb_window_t window) {
   auto geometry_cookie = xcb_get_geometry(connection_, window);
   auto origin_cookie = xcb_translate_coordinates(connection_, window, root_, 0, 0);
@@ -187,7 +196,11 @@ std::vector<WindowFacts> X11Clients::clients(std::optional<std::uint32_t> pid) {
   // Topmost first, as in client_at.
   for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
     if (pid && cardinal_property(*it, "_NET_WM_PID", XCB_ATOM_CARDINAL) != pid) continue;
-    if (std::optional<WindowFacts> facts = describe(*it)) found.push_back(std::move(*facts));
+    std::optional<WindowFacts> facts = describe(*it);
+    if (!facts) continue;
+    // Only lists tell the class: a window under a point is wanted without it.
+    facts->app_id = class_of(*it);
+    found.push_back(std::move(*facts));
   }
   return found;
 }

@@ -37,7 +37,7 @@ class X11Clients {
   // The client with the focus: _NET_ACTIVE_WINDOW, or the X input focus
   // where no window manager publishes one.
   std::optional<WindowFacts> active_client();
-  // Every client, topmost first; with `pid`, only that process's.
+  // Every client, topmost first, with its class; with `pid`, only that process's.
   std::vector<WindowFacts> clients(std::optional<std::uint32_t> pid = std::nullopt);
   // Its process id, title and the placement of its inside on the root.
   std::optional<WindowFacts> describe(xcb_window_t window);
@@ -61,6 +61,7 @@ class X11Clients {
   std::optional<xcb_window_t> client_above(xcb_window_t window);
   std::vector<xcb_window_t> client_list();
   std::string title_of(xcb_window_t window);
+  std::string class_of(xcb_window_t window);
 
   xcb_connection_t* connection_;
   xcb_window_t root_;
