@@ -5,9 +5,10 @@
 //
 //   desktop_fuzz [--seed N] [--cases N] [--seconds S]
 //
-// A fixed seed and a bounded number of cases by default (the suite's run);
-// --seconds runs cases until that much time has passed instead. Prints the
-// seed and case of the first failures and exits 1 if there was one.
+// A fixed seed and 5000 cases by default; with --seconds, cases until that
+// much time has passed or --cases were run, whichever comes first (the
+// suite's run is bounded both ways: the sanitizers slow it tenfold). Prints
+// the seed and case of the first failures and exits 1 if there was one.
 
 #include <chrono>
 #include <cstdio>
@@ -21,7 +22,7 @@ namespace {
 
 struct Options {
   unsigned long long seed = 20261217;
-  long long cases = 5000;
+  long long cases = -1;  // 5000, or no limit with --seconds
   double seconds = 0;
 };
 
@@ -41,7 +42,8 @@ bool read_options(int argc, char** argv, Options* options) {
 }
 
 bool more(const Options& options, long long index, std::chrono::steady_clock::time_point start) {
-  if (options.seconds <= 0) return index < options.cases;
+  if (options.cases >= 0 && index >= options.cases) return false;
+  if (options.seconds <= 0) return options.cases >= 0 || index < 5000;
   const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
   return spent.count() < options.seconds;
 }
