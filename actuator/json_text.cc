@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "unicode_text.h"
 
@@ -38,10 +39,19 @@ void write_escaped_byte(std::string& out, unsigned char byte) {
 }  // namespace
 
 void write_json_string(std::string& out, const std::string* text) {
+  write_json_string(out, text, std::numeric_limits<std::size_t>::max());
+}
+
+// Well-formed UTF-8 is checked first, so every byte that is not a continuation byte
+// starts one character.
+void write_json_string(std::string& out, const std::string* text, std::size_t max_characters) {
   out += '"';
   if (text != nullptr && read_utf8(*text)) {
+    std::size_t characters = 0;
     for (const char c : *text) {
       if (c == '\0') break;
+      const bool starts_character = (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+      if (starts_character && characters++ == max_characters) break;
       write_escaped_byte(out, static_cast<unsigned char>(c));
     }
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace tapdeck {
@@ -9,6 +10,11 @@ namespace tapdeck {
 // missing text, or one that is not well-formed UTF-8, becomes "". The text ends
 // at its first zero byte.
 void write_json_string(std::string& out, const std::string* text);
+
+// The same, but a text of more than `max_characters` characters (code points, before
+// escaping) keeps only its first `max_characters`: the cut falls between two characters,
+// never inside one, and an escape counts as the one character it stands for.
+void write_json_string(std::string& out, const std::string* text, std::size_t max_characters);
 
 // Appends `value` formatted with `format` ("%.2f" or "%.0f"). Infinities and NaN
 // have no JSON number form and are written as null, so the line stays JSON.

@@ -32,6 +32,35 @@ TEST(WriteJsonStringTest, EscapesControlBytesAndKeepsEverythingElse) {
   for (const EscapeCase& c : cases) EXPECT_EQ(json(c.text), c.written);
 }
 
+// The cut counts characters of the text, not bytes of it or of its escaped form.
+TEST(WriteJsonStringTest, CapKeepsTheFirstCharactersWhole) {
+  struct CapCase {
+    std::string text;
+    std::size_t max_characters;
+    std::string written;
+  };
+  const CapCase cases[] = {
+      {"abcdef", 3, "\"abc\""},
+      {"abc", 3, "\"abc\""},
+      {"abc", 0, "\"\""},
+      {"aé搜😀z", 1, "\"a\""},
+      {"aé搜😀z", 2, "\"aé\""},                    // two bytes at the cut
+      {"aé搜😀z", 3, "\"aé搜\""},                  // three
+      {"aé搜😀z", 4, "\"aé搜😀\""},                 // four
+      {"q\"\\\n\x01end", 4, "\"q\\\"\\\\\\n\""},  // an escape is one character
+      {"\x01\x02\x03", 2, "\"\\u0001\\u0002\""},
+      {std::string("ab\0cdef", 7), 5, "\"ab\""},  // the zero byte still ends the text
+      {"ab\xff"
+       "cd",
+       2, "\"\""},  // malformed anywhere: the empty string
+  };
+  for (const CapCase& c : cases) {
+    std::string out;
+    write_json_string(out, &c.text, c.max_characters);
+    EXPECT_EQ(out, c.written) << c.text << " cut to " << c.max_characters;
+  }
+}
+
 TEST(WriteJsonStringTest, MissingTextIsTheEmptyString) {
   std::string out;
   write_json_string(out, nullptr);

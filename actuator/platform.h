@@ -155,6 +155,13 @@ struct AccessibilityService {
   // Gives back a value obtained from copy_attribute_value.
   virtual void release_value(ValueRef value) = 0;
 
+  // Bounds every later request of the process to end within `milliseconds` from now,
+  // however long the messaging timeout (or a bulk request's own wait) would let it take: a
+  // request not answered by then fails, and one made later fails at once. A later call
+  // replaces the bound; infinity lifts it. A request cut short by the bound says nothing
+  // about its application (unlike one that overran the messaging timeout).
+  virtual void set_request_deadline(ElementRef system_wide, double milliseconds) = 0;
+
   // Hints, which a service may use to fetch ahead and may ignore: a search of the tree
   // below `root` is starting; the search has queued `element` and will read its labels
   // and frame.

@@ -35,7 +35,7 @@ OwnedElement copy_named_element(AccessibilityService& ax, OwnedElement hit) {
 }
 
 void write_optional_string(std::string& out, const std::optional<std::string>& text) {
-  write_json_string(out, text ? &*text : nullptr);
+  write_json_string(out, text ? &*text : nullptr, kMaxReportedTextCharacters);
 }
 
 void write_frame_member(std::string& out, const Rect& frame) {
@@ -75,7 +75,7 @@ void write_nearby_member(const nearby_labels& nearby, std::string& out) {
     if (chosen < 0) break;
     written[chosen] = true;
     if (done > 0) out += ',';
-    write_json_string(out, &nearby.labels[chosen]);
+    write_json_string(out, &nearby.labels[chosen], kMaxReportedTextCharacters);
   }
   out += ']';
 }

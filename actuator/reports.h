@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,11 @@ namespace tapdeck {
 // The order in which an element's label is looked for.
 inline constexpr std::array<std::string_view, 5> label_attributes = {
     kAXTitle, kAXDescription, kAXValue, kAXPlaceholderValue, kAXHelp};
+
+// The most characters (code points) of an application's text, a role or a label, that a
+// result line carries; a longer one is cut there. A text field labelled by its value would
+// otherwise put its whole document on the line.
+inline constexpr std::size_t kMaxReportedTextCharacters = 256;
 
 // Labels of small elements near the requested point, collected by the target search.
 // Invariants kept by the search: count <= 8, no two labels equal ignoring case, each label
@@ -41,7 +47,7 @@ std::optional<std::string> copy_element_label(AccessibilityService& ax, ElementR
 std::optional<std::string> copy_own_label(AccessibilityService& ax, ElementRef element);
 
 // Appends the element object {"role":...,"label":...}; a missing label falls back to the
-// label of the direct parent, then to "".
+// label of the direct parent, then to "". Each text is cut to kMaxReportedTextCharacters.
 void write_element_json(AccessibilityService& ax, ElementRef element, std::string& out);
 
 // Appends ,"focused": and the element object of the focused UI element, or null.

@@ -100,6 +100,31 @@ TEST_F(ReportsTest, MissingEmptyOrWrongRoleIsUnknown) {
   }
 }
 
+// A text field labelled by its value would put its whole document on the line.
+TEST_F(ReportsTest, LongTextsAreCutToTheCap) {
+  std::string document;
+  for (int i = 0; i < 300000; ++i) document += "é\"";
+  const int editor = desk().add(toolbar, "AXTextArea");
+  desk().set_text(editor, kAXTitle, "");
+  desk().set_text(editor, kAXValue, document);
+  const int odd = desk().add(toolbar, std::string(1000, 'R'), "Odd");
+
+  std::string label;
+  for (std::size_t i = 0; i < kMaxReportedTextCharacters / 2; ++i) label += "é\\\"";
+  EXPECT_EQ(element_json(editor), "{\"role\":\"AXTextArea\",\"label\":\"" + label + "\"}");
+  EXPECT_EQ(element_json(odd), "{\"role\":\"" + std::string(kMaxReportedTextCharacters, 'R') +
+                                   "\",\"label\":\"Odd\"}");
+
+  desk().focus(app, window, editor);
+  OwnedElement system_wide(ax(), ax().create_system_wide_element());
+  std::string line;
+  write_keyboard_line(ax(), system_wide.get(), "key_press", "key", line);
+  EXPECT_EQ(line,
+            "{\"action\":\"key_press\",\"method\":\"key\",\"focused\":{\"role\":"
+            "\"AXTextArea\",\"label\":\"" +
+                label + "\"}}\n");
+}
+
 class WriteResultTest : public ReportsTest {
  protected:
   std::string result(const Rect* frame, double x, double y) {

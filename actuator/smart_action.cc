@@ -109,6 +109,8 @@ OwnedElement copy_focused_window(AccessibilityService& ax, ElementRef system_wid
 
 void search_windows(ActuatorPlatform& platform, ElementRef system_wide, SearchRun& run) {
   AccessibilityService& ax = platform.accessibility();
+  // The clock is tested before each element; a request waits no longer than the deadline.
+  ax.set_request_deadline(system_wide, run.deadline_ms - platform.monotonic_milliseconds());
   OwnedElement under_point =
       copy_window_under_point(ax, system_wide, run.x, run.y, &run.point_pane);
   OwnedElement focused = copy_focused_window(ax, system_wide);
@@ -141,6 +143,7 @@ int act_and_report(ActuatorPlatform& platform, ElementRef system_wide, pointer_k
                    double x, double y) {
   if (perform_pointer(platform, kind, x, y) != 0) return 1;
   if (pause) platform.sleep_microseconds(kPauseBeforeSmartReportUs);
+  platform.accessibility().set_request_deadline(system_wide, kReportTimeMs);
   std::string line;
   write_result(platform.accessibility(), system_wide, action,
                frame != nullptr ? "accessibility" : "coordinate", frame != nullptr ? 1 : 0, frame,

@@ -10,6 +10,9 @@ namespace tapdeck {
 
 inline constexpr float kMessagingTimeoutSeconds = 0.3f;
 inline constexpr std::uint32_t kPauseBeforeSmartReportUs = 150000;
+// How long reading what the action hit and what has the focus may take after the action: its
+// own bound, so that a search that spent all its time still leaves the line its elements.
+inline constexpr double kReportTimeMs = 1000;
 
 // True when one of the text-input keywords occurs in the target, ignoring case.
 bool target_wants_text_input(std::string_view target);
@@ -31,8 +34,9 @@ struct SmartRequest {
 
 // Performs a smart command: searches the window under (x, y), then if needed the focused
 // window, for the element that matches `target` best and performs `kind` at its centre, or
-// at (x, y) when nothing matches; writes the result line. 0 when a line was written, 1 when
-// the pointer action failed (nothing written).
+// at (x, y) when nothing matches; writes the result line. Every request of the search, the
+// window lookups included, ends by its deadline; those of the line within kReportTimeMs. 0 when a
+// line was written, 1 when the pointer action failed (nothing written).
 int run_smart_action(ActuatorPlatform& platform, const SmartRequest& request);
 
 }  // namespace tapdeck

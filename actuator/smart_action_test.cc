@@ -364,11 +364,37 @@ TEST_F(SmartActionTest, FirstSearchCanSpendTheWholeBudget) {
 }
 
 TEST_F(SmartActionTest, DeadlineCountsFromBeforeTheWindowLookups) {
-  // Hit test and focus queries go to the system-wide element; make them slow.
+  // Hit test and focus queries go to the system-wide element; make them slow. The second
+  // (the focused application, at 1 s) is cut short by the deadline, which leaves the search
+  // nothing to examine: the action follows at the deadline.
   desk().set_request_cost(SimDesktop::kSystemWide, 1000000);
+  sim.sim_accessibility.request_cost_us = 1;
   EXPECT_EQ(run({"smart-locate", "40", "20", "Send"}), 0);
   EXPECT_NE(sim.output.find("\"method\":\"coordinate\""), std::string::npos);
-  EXPECT_EQ(examined(window), 0);
+  for (const std::string& what : sim.sim_accessibility.requests_on(send)) EXPECT_NE(what, kAXTitle);
+}
+
+// A chain of 2000 groups, each request to them slow (a loaded application with deep
+// nesting): walking up from the hit to the window alone would outlast the deadline, and
+// examining a group costs several requests. The search ends at its deadline, the requests
+// of the line within their own bound after the action.
+TEST_F(SmartActionTest, DeadlineBoundsEveryRequestOfTheSearchAndOfTheLine) {
+  int parent = window;
+  for (int depth = 0; depth < 2000; ++depth) {
+    parent = desk().add(parent, "AXGroup", "", box(0, 50, 600, 350));
+    desk().set_request_cost(parent, 40000);
+  }
+  desk().add(parent, "AXButton", "Deep button", box(200, 200, 80, 30));
+  const std::uint64_t start_us = sim.clock.now_us;
+  EXPECT_EQ(run({"smart-click", "300", "300", "Deep button"}), 0);
+  EXPECT_NE(sim.output.find("\"method\":\"coordinate\",\"matched\":false"), std::string::npos);
+  ASSERT_FALSE(sim.sim_events.posted.empty());
+  EXPECT_LE(sim.sim_events.posted.front().time_us - start_us, kSearchTimeMs * 1000);
+  const double clicked_and_paused_us = (30000 + 35000 + kPauseBeforeSmartReportUs);
+  EXPECT_LE(sim.clock.now_us - start_us,
+            (kSearchTimeMs + kReportTimeMs) * 1000 + clicked_and_paused_us);
+  EXPECT_EQ(sim.sim_accessibility.request_deadlines,
+            (std::vector<double>{kSearchTimeMs, kReportTimeMs}));
 }
 
 }  // namespace

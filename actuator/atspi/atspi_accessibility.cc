@@ -1,5 +1,6 @@
 #include "atspi/atspi_accessibility.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -190,6 +191,13 @@ void AtspiAccessibility::set_messaging_timeout(ElementRef, float seconds) {
   if (!(seconds > 0) || !std::isfinite(seconds)) return;
   timeout_ms_ = std::max(1, static_cast<int>(std::lround(seconds * 1000.0f)));
   if (desktop_) desktop_->set_timeout_ms(timeout_ms_);
+}
+
+void AtspiAccessibility::set_request_deadline(ElementRef, double milliseconds) {
+  if (!desktop_ || std::isnan(milliseconds)) return;
+  desktop_->set_request_deadline(std::isinf(milliseconds)
+                                     ? milliseconds
+                                     : atspi::monotonic_ms() + std::max(0.0, milliseconds));
 }
 
 ElementRef AtspiAccessibility::copy_element_at_position(ElementRef system_wide, float x, float y) {

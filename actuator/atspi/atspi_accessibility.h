@@ -29,6 +29,7 @@ class AtspiAccessibility : public AccessibilityService {
 
   ElementRef create_system_wide_element() override;
   void set_messaging_timeout(ElementRef system_wide, float seconds) override;
+  void set_request_deadline(ElementRef system_wide, double milliseconds) override;
   ElementRef copy_element_at_position(ElementRef system_wide, float x, float y) override;
   bool copy_attribute_value(ElementRef element, std::string_view name, ValueRef* value) override;
   ValueKind value_kind(ValueRef value) override;

@@ -79,6 +79,7 @@ int bench_search(double x, double y, const char* target) {
   run.target = tapdeck::read_search_target(target);
   run.wants_text_input = tapdeck::target_wants_text_input(target);
   run.deadline_ms = found + kDeadlineMs;
+  ax.set_request_deadline(system_wide.get(), kDeadlineMs);
   tapdeck::search_tree(platform, window.get(), run);
   const double searched = monotonic_ms();
   const std::optional<std::string> label =

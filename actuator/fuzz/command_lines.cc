@@ -194,8 +194,8 @@ CommandLine random_command_line(Random& random) {
 }
 
 std::string random_text(Random& random) {
-  static const std::array<const char*, 10> pieces = {
-      "\"", "\\", "/", "\n", "\x7f", "é", "搜索", "\xef\xbf\xbf", "\xed\xa0\x80", "\xc0\xaf"};
+  static const std::array<const char*, 11> pieces = {
+      "\"", "\\", "/", "\n", "\x7f", "é", "搜索", "😀", "\xef\xbf\xbf", "\xed\xa0\x80", "\xc0\xaf"};
   std::string text;
   for (std::size_t n = below(random, 12); n > 0; --n) {
     if (chance(random, 40)) {

@@ -2,7 +2,7 @@
 // the number forms, the key names and the shortcut rules, run on the sim
 // platform (with events that sometimes cannot be created or delivered) and
 // judged against the README's rules; and random bytes through the JSON
-// string writer. Deterministic for a seed.
+// string writer, whole or cut to a few characters. Deterministic for a seed.
 //
 //   tapdeck_fuzz [--seed N] [--runs N] [--seconds S]
 //
@@ -41,21 +41,40 @@ Options read_options(int argc, char** argv) {
   return options;
 }
 
+// The first `count` characters of well-formed UTF-8, counted apart from the writer's way.
+std::string first_characters(const std::string& text, std::size_t count) {
+  std::size_t end = 0;
+  for (; end < text.size() && count > 0; --count) {
+    const unsigned char lead = static_cast<unsigned char>(text[end]);
+    end += lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  }
+  return text.substr(0, end);
+}
+
 // The README's promise for one text: well-formed UTF-8 comes back whole up to
-// its first zero byte; anything else is written as "".
-std::string check_json_string(const std::string& text) {
+// its first zero byte, cut to its first `max_characters` characters; anything
+// else is written as "".
+std::string check_json_string(const std::string& text, std::size_t max_characters) {
   std::string out;
-  write_json_string(out, &text);
+  write_json_string(out, &text, max_characters);
   const std::optional<std::string> decoded = decode_json_string(out);
   if (!decoded) return "not one JSON string: " + out;
   const std::string prefix = text.substr(0, text.find('\0'));
   const bool whole_valid = is_well_formed_utf8(text);
-  if (whole_valid && *decoded != prefix) return "text changed: " + out;
+  if (whole_valid && *decoded != first_characters(prefix, max_characters)) {
+    return "text changed: " + out;
+  }
   // Bytes past the zero may or may not be judged; the text before it decides otherwise.
-  if (!whole_valid && !decoded->empty() && !(is_well_formed_utf8(prefix) && *decoded == prefix)) {
+  if (!whole_valid && !decoded->empty() &&
+      !(is_well_formed_utf8(prefix) && *decoded == first_characters(prefix, max_characters))) {
     return "malformed UTF-8 not written as \"\": " + out;
   }
   return "";
+}
+
+// Most texts whole, the others cut somewhere in their first few characters.
+std::size_t random_cap(std::mt19937_64& random) {
+  return random() % 2 == 0 ? static_cast<std::size_t>(-1) : random() % 12;
 }
 
 }  // namespace
@@ -75,7 +94,7 @@ int main(int argc, char** argv) {
       std::printf("seed %llu run %lld: %s\n  %s\n", options.seed, run, problem.c_str(),
                   describe(line).c_str());
     } else {
-      problem = check_json_string(random_text(random));
+      problem = check_json_string(random_text(random), random_cap(random));
       if (!problem.empty())
         std::printf("seed %llu run %lld: %s\n", options.seed, run, problem.c_str());
     }

@@ -1,5 +1,6 @@
 #include "sim/sim_accessibility.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tapdeck {
@@ -41,9 +42,18 @@ void SimAccessibilityService::set_messaging_timeout(ElementRef, float seconds) {
   messaging_timeouts.push_back(seconds);
 }
 
+void SimAccessibilityService::set_request_deadline(ElementRef system_wide, double milliseconds) {
+  checked_element(system_wide);
+  request_deadlines.push_back(milliseconds);
+  deadline_us_.reset();
+  if (std::isfinite(milliseconds)) {
+    deadline_us_ = static_cast<double>(clock_.now_us) + std::max(milliseconds, 0.0) * 1000.0;
+  }
+}
+
 ElementRef SimAccessibilityService::copy_element_at_position(ElementRef system_wide, float x,
                                                              float y) {
-  record(checked_element(system_wide), "hit-test");
+  if (!record(checked_element(system_wide), "hit-test")) return nullptr;
   if (fail_element_at_position) return nullptr;
   const int found = desktop.element_at(Point{x, y});
   return found == kSimNoElement ? nullptr : new_element_ref(found);
@@ -61,7 +71,7 @@ bool SimAccessibilityService::copy_attribute_value(ElementRef element, std::stri
                                                    ValueRef* value) {
   *value = nullptr;
   const int id = checked_element(element);
-  record(id, std::string(name));
+  if (!record(id, std::string(name))) return false;
   if (id == kSimNoElement) return false;
   if (failing_attributes.count(name) != 0) return false;
   SimAttribute attribute = desktop.read(id, name);
@@ -168,11 +178,17 @@ const SimValue* SimAccessibilityService::lookup(ValueRef value) {
   return &found->second;
 }
 
-void SimAccessibilityService::record(int element, std::string what) {
+bool SimAccessibilityService::record(int element, std::string what) {
   requests.push_back(SimRequest{element, std::move(what)});
-  clock_.now_us += request_cost_us;
-  if (element >= 0 && element < desktop.size())
-    clock_.now_us += desktop.node(element).request_cost_us;
+  std::uint64_t cost_us = request_cost_us;
+  if (element >= 0 && element < desktop.size()) cost_us += desktop.node(element).request_cost_us;
+  const double end_us = static_cast<double>(clock_.now_us + cost_us);
+  if (deadline_us_ && end_us > *deadline_us_) {
+    clock_.now_us = std::max(clock_.now_us, static_cast<std::uint64_t>(*deadline_us_));
+    return false;
+  }
+  clock_.now_us += cost_us;
+  return true;
 }
 
 }  // namespace tapdeck

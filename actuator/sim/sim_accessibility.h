@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -36,6 +37,8 @@ class SimAccessibilityService : public AccessibilityService {
   // What happened.
   std::vector<SimRequest> requests;
   std::vector<float> messaging_timeouts;
+  // Each set_request_deadline call, in milliseconds from then.
+  std::vector<double> request_deadlines;
   // Releases of references not held (double or foreign releases) and uses of released ones.
   int reference_errors = 0;
 
@@ -50,6 +53,8 @@ class SimAccessibilityService : public AccessibilityService {
 
   ElementRef create_system_wide_element() override;
   void set_messaging_timeout(ElementRef system_wide, float seconds) override;
+  // A request whose cost would run past the deadline takes the virtual time up to it and fails.
+  void set_request_deadline(ElementRef system_wide, double milliseconds) override;
   ElementRef copy_element_at_position(ElementRef system_wide, float x, float y) override;
   bool copy_attribute_value(ElementRef element, std::string_view name, ValueRef* value) override;
   ValueKind value_kind(ValueRef value) override;
@@ -76,9 +81,11 @@ class SimAccessibilityService : public AccessibilityService {
   ValueRef new_value_ref(SimValue value);
   int checked_element(ElementRef element);
   const SimValue* lookup(ValueRef value);
-  void record(int element, std::string what);
+  // Logs the request and spends its virtual time; false when the deadline cut it short.
+  bool record(int element, std::string what);
 
   SimClock& clock_;
+  std::optional<double> deadline_us_;  // on the virtual clock
   std::uintptr_t next_token_ = 1;
   std::map<std::uintptr_t, int> elements_;
   std::map<std::uintptr_t, SimValue> values_;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -99,18 +100,26 @@ std::string AtspiApp::path_in_app(const ObjectRef& object) const {
 }
 
 Message AtspiApp::call(Message request) {
-  if (!responsive_ || !request) return nullptr;
-  bool timed_out = false;
-  Message reply = atspi::call(connection(), request.get(), timeout_ms_, &timed_out);
-  if (timed_out) responsive_ = false;
-  return reply;
+  return call_on(connection(), std::move(request), timeout_ms_);
 }
 
 Message AtspiApp::call_bulk(Message request, int timeout_ms) {
-  if (!responsive_ || !request) return nullptr;
+  return call_on(connection(), std::move(request), timeout_ms);
+}
+
+int AtspiApp::wait_ms(int timeout_ms) const {
+  const double left = std::ceil(deadline_ms_ - monotonic_ms());
+  return left < timeout_ms ? static_cast<int>(std::max(0.0, left)) : timeout_ms;
+}
+
+// Only a request that had its whole timeout and overran it tells that the
+// application stopped answering.
+Message AtspiApp::call_on(DBusConnection* connection, Message request, int timeout_ms) {
+  const int allowed = wait_ms(timeout_ms);
+  if (!responsive_ || !request || allowed <= 0) return nullptr;
   bool timed_out = false;
-  Message reply = atspi::call(connection(), request.get(), timeout_ms, &timed_out);
-  if (timed_out) responsive_ = false;
+  Message reply = atspi::call(connection, request.get(), allowed, &timed_out);
+  if (timed_out && allowed == timeout_ms) responsive_ = false;
   return reply;
 }
 
@@ -124,7 +133,7 @@ Message AtspiApp::wait(PendingReply& reply) {
 // all came back within the timeout, and the wait is bounded as a whole.
 Message AtspiApp::wait(PendingReply& reply, int timeout_ms) {
   if (!responsive_ || !reply.in_flight()) return nullptr;
-  const double limit = monotonic_ms() + kMaxQueuedWaits * timeout_ms;
+  const double limit = std::min(deadline_ms_, monotonic_ms() + kMaxQueuedWaits * timeout_ms);
   for (;;) {
     const std::size_t answered = answered_ahead();
     const double slice_end = std::min(limit, monotonic_ms() + timeout_ms);
@@ -133,7 +142,7 @@ Message AtspiApp::wait(PendingReply& reply, int timeout_ms) {
   }
   bool timed_out = false;
   Message answer = reply.wait(monotonic_ms(), &timed_out);
-  if (timed_out) responsive_ = false;
+  if (timed_out && monotonic_ms() < deadline_ms_) responsive_ = false;
   return answer;
 }
 
@@ -162,10 +171,7 @@ bool AtspiApp::introduce() {
 void AtspiApp::open_direct_connection() {
   Message request =
       new_method_call(bus_name_, kRootPath, kApplicationInterface, "GetApplicationBusAddress");
-  if (!request) return;
-  bool timed_out = false;
-  Message reply = atspi::call(bus_, request.get(), bulk_timeout_ms(), &timed_out);
-  if (timed_out) responsive_ = false;
+  Message reply = call_on(bus_, std::move(request), bulk_timeout_ms());
   std::optional<std::string> address = read_string_reply(reply.get());
   // GTK 4 has no direct connection: its requests go through the bus daemon.
   if (!address || address->empty()) return;
@@ -194,11 +200,8 @@ int AtspiApp::bulk_timeout_ms() const {
 void AtspiApp::load_cache() {
   if (cache_tried_ || !responsive_) return;
   cache_tried_ = true;
-  Message request = new_method_call(bus_name_, kCachePath, kCacheInterface, "GetItems");
-  if (!request) return;
-  bool timed_out = false;
-  Message reply = atspi::call(connection(), request.get(), bulk_timeout_ms(), &timed_out);
-  if (timed_out) responsive_ = false;
+  Message reply = call_bulk(new_method_call(bus_name_, kCachePath, kCacheInterface, "GetItems"),
+                            bulk_timeout_ms());
   std::optional<std::vector<CacheItem>> items = read_cache_items(reply.get());
   if (!items) return;
   store_cache_items(*items);

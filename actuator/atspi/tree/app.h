@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -72,6 +73,9 @@ class AtspiApp {
   void forgive_timeouts() { responsive_ = true; }
   void set_timeout_ms(int timeout_ms) { timeout_ms_ = timeout_ms; }
   int timeout_ms() const { return timeout_ms_; }
+  // No request waits past this point of the monotonic clock (the search's deadline); one cut
+  // short by it leaves the application responsive. Infinity: no such point.
+  void set_deadline_ms(double deadline_ms) { deadline_ms_ = deadline_ms; }
 
   // Asks the application for its toolkit. False when it does not answer (or
   // is no application).
@@ -114,14 +118,16 @@ class AtspiApp {
   NodeData& root();
   ObjectRef ref_of(const NodeData& node) const { return ObjectRef{bus_name_, node.path}; }
 
-  // Sends one request and waits for its reply, at most the messaging timeout.
-  // Null (at once, when the application has stopped answering) on failure.
+  // Sends one request and waits for its reply, at most the messaging timeout
+  // and never past the deadline. Null (at once, when the application has
+  // stopped answering or the deadline has passed) on failure.
   Message call(Message request);
   // The same with a longer wait, for the requests that take a large
   // application longer than the messaging timeout.
   Message call_bulk(Message request, int timeout_ms);
   // Waits for a reply sent ahead (see prefetch), at most the messaging
-  // timeout, or `timeout_ms` when given. Null on failure.
+  // timeout, or `timeout_ms` when given, and never past the deadline. Null on
+  // failure.
   Message wait(PendingReply& reply);
   Message wait(PendingReply& reply, int timeout_ms);
 
@@ -147,6 +153,9 @@ class AtspiApp {
  private:
   void open_direct_connection();
   int bulk_timeout_ms() const;
+  // `timeout_ms`, or what is left before the deadline when that is less (0 once it passed).
+  int wait_ms(int timeout_ms) const;
+  Message call_on(DBusConnection* connection, Message request, int timeout_ms);
   void read_toolkit();
   void store_cache_items(std::vector<CacheItem>& items);
   void link_cached_children(const std::vector<CacheItem>& items);
@@ -162,6 +171,7 @@ class AtspiApp {
   std::string bus_name_;
   std::uint32_t pid_;
   int timeout_ms_ = 300;
+  double deadline_ms_ = std::numeric_limits<double>::infinity();
   bool responsive_ = true;
   bool gtk4_ = false;
   bool qt_ = false;

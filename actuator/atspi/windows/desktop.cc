@@ -63,6 +63,11 @@ void AtspiDesktop::set_timeout_ms(int timeout_ms) {
   for (auto& [name, app] : apps_) app->set_timeout_ms(timeout_ms);
 }
 
+void AtspiDesktop::set_request_deadline(double deadline_ms) {
+  request_deadline_ms_ = std::max(deadline_ms, publish_deadline_ms_);
+  for (auto& [name, app] : apps_) app->set_deadline_ms(request_deadline_ms_);
+}
+
 // Which process owns which connection of the accessibility bus, asked once
 // per run of the bus daemon (never of the applications, so a frozen one
 // costs nothing here).
@@ -114,6 +119,7 @@ AtspiApp* AtspiDesktop::known_app_for_pid(std::uint32_t pid) {
     if (apps_.count(it->second) != 0) continue;  // asked before: not an application
     auto app = std::make_unique<AtspiApp>(bus_.get(), it->second, pid);
     app->set_timeout_ms(timeout_ms_);
+    app->set_deadline_ms(request_deadline_ms_);
     app->introduce();
     AtspiApp* kept = app.get();
     apps_[it->second] = std::move(app);

@@ -5,6 +5,7 @@
 // applications met during this run, found by the process id of their windows.
 
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -36,6 +37,10 @@ class AtspiDesktop {
   AtspiDesktop& operator=(const AtspiDesktop&) = delete;
 
   void set_timeout_ms(int timeout_ms);
+  // No request to an application waits past `deadline_ms` (monotonic_ms()), but
+  // in the run that turned the accessibility switch on, applications may still take until
+  // they have published their windows. Infinity lifts the bound.
+  void set_request_deadline(double deadline_ms);
 
   // The deepest showing element at the screen point, in the topmost window there.
   NodeRef element_at(double x, double y);
@@ -96,6 +101,7 @@ class AtspiDesktop {
   std::unique_ptr<DesktopWindows> windows_;  // X11, or the compositor on Wayland
   PrivateConnection bus_;
   int timeout_ms_;
+  double request_deadline_ms_ = std::numeric_limits<double>::infinity();
   std::map<std::string, std::unique_ptr<AtspiApp>> apps_;
   std::optional<std::multimap<std::uint32_t, std::string>> names_by_pid_;
   // Until then applications may still be joining the bus (the switch was

@@ -1,5 +1,8 @@
 #include "windows/gnome_shell/shell_windows.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace desktop {
 namespace {
 
@@ -83,9 +86,25 @@ std::optional<std::vector<ShellWindow>> read_shell_windows(DBusMessage* message)
   return windows;
 }
 
+namespace {
+
+// The extension's numbers are any 32-bit values: differences of them are held
+// to 32 bits, not wrapped.
+std::int32_t clamped(std::int64_t value) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+      value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+}  // namespace
+
 EdgeInsets inset_of(const ScreenRect& inner, const ScreenRect& outer) {
-  return EdgeInsets{inner.x - outer.x, (outer.x + outer.width) - (inner.x + inner.width),
-                    inner.y - outer.y, (outer.y + outer.height) - (inner.y + inner.height)};
+  const auto end = [](std::int32_t start, std::int32_t length) {
+    return std::int64_t{start} + length;
+  };
+  return EdgeInsets{clamped(std::int64_t{inner.x} - outer.x),
+                    clamped(end(outer.x, outer.width) - end(inner.x, inner.width)),
+                    clamped(std::int64_t{inner.y} - outer.y),
+                    clamped(end(outer.y, outer.height) - end(inner.y, inner.height))};
 }
 
 WindowFacts shell_window_facts(const ShellWindow& window) {
@@ -100,8 +119,7 @@ WindowFacts shell_window_facts(const ShellWindow& window) {
   facts.shown = window.showing && !window.minimized;
   facts.minimized = window.minimized;
   facts.opacity = window.opacity;
-  facts.layer =
-      static_cast<std::int32_t>(window.layer) - static_cast<std::int32_t>(kShellNormalLayer);
+  facts.layer = clamped(std::int64_t{window.layer} - kShellNormalLayer);
   facts.focused = window.focused;
   return facts;
 }

@@ -122,6 +122,20 @@ TEST(ShellWindows, AnEmptyArrayIsNoWindowAndOtherShapesAreNoReply) {
   EXPECT_FALSE(read_shell_windows(nullptr));
 }
 
+// Numbers no extension sends, as the fuzz target found them: held to 32 bits,
+// not wrapped.
+TEST(ShellWindows, NumbersAtTheEdgesAreHeldNotWrapped) {
+  ShellWindow window = gtk_window();
+  window.layer = 0xffffffffu;
+  window.frame = ScreenRect{1, 0, 10, 10};
+  window.buffer = ScreenRect{-2147483647, 0, 2147483647, 10};
+  const WindowFacts facts = shell_window_facts(window);
+  EXPECT_EQ(facts.layer, 2147483647);
+  ASSERT_TRUE(facts.shadows);
+  EXPECT_EQ(facts.shadows->left, 2147483647);
+  EXPECT_EQ(facts.shadows->right, -11);
+}
+
 TEST(ShellWindows, TheFactsOfAWindowAsTheShellTellsThem) {
   ShellWindow window = gtk_window();
   window.opacity = 0.5;

@@ -1,11 +1,23 @@
 #include "windows/sway/sway_tree.h"
 
+#include <algorithm>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 namespace desktop {
 namespace {
 
 using nlohmann::json;
+
+// sway's trees are a few levels deep; deeper nodes are no windows of ours and
+// would only take the stack.
+constexpr int kMaxTreeDepth = 256;
+
+// Sums of sway's 32-bit numbers are held to 32 bits, not wrapped.
+std::int32_t clamped(std::int64_t value) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+      value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
 
 bool is_container(const json& node) {
   auto type = node.find("type");
@@ -15,13 +27,21 @@ bool is_container(const json& node) {
 std::optional<std::uint32_t> read_number(const json& node, const char* key) {
   auto it = node.find(key);
   if (it == node.end() || !it->is_number_unsigned()) return std::nullopt;
-  return static_cast<std::uint32_t>(it->get<std::uint64_t>());
+  const std::uint64_t value = it->get<std::uint64_t>();
+  if (value > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  return static_cast<std::uint32_t>(value);
 }
 
 std::optional<std::int32_t> read_int(const json& object, const char* key) {
   auto it = object.find(key);
   if (it == object.end() || !it->is_number()) return std::nullopt;
-  return it->get<std::int32_t>();
+  // A number out of range (or a fraction's) would not convert.
+  const double value = it->get<double>();
+  if (!(value >= std::numeric_limits<std::int32_t>::min() &&
+        value <= std::numeric_limits<std::int32_t>::max())) {
+    return std::nullopt;
+  }
+  return static_cast<std::int32_t>(value);
 }
 
 std::optional<ScreenRect> read_rect(const json& node, const char* key) {
@@ -37,8 +57,8 @@ std::optional<ScreenRect> read_frame(const json& node) {
   std::optional<ScreenRect> frame = read_rect(node, "rect");
   std::optional<ScreenRect> title = read_rect(node, "deco_rect");
   if (frame && title && title->height > 0) {
-    frame->y -= title->height;
-    frame->height += title->height;
+    frame->y = clamped(std::int64_t{frame->y} - title->height);
+    frame->height = clamped(std::int64_t{frame->height} + title->height);
   }
   return frame;
 }
@@ -47,7 +67,8 @@ std::optional<ScreenRect> read_frame(const json& node) {
 ScreenRect read_content(const json& node) {
   const ScreenRect outer = read_rect(node, "rect").value_or(ScreenRect{});
   const ScreenRect inner = read_rect(node, "window_rect").value_or(ScreenRect{});
-  return ScreenRect{outer.x + inner.x, outer.y + inner.y, inner.width, inner.height};
+  return ScreenRect{clamped(std::int64_t{outer.x} + inner.x),
+                    clamped(std::int64_t{outer.y} + inner.y), inner.width, inner.height};
 }
 
 // A native window's app id, or an Xwayland window's WM_CLASS class.
@@ -83,7 +104,8 @@ struct Collected {
   std::vector<WindowFacts> tiled, floating, hidden, containers;
 };
 
-void collect(const json& node, Collected& found) {
+void collect(const json& node, Collected& found, int depth) {
+  if (depth > kMaxTreeDepth) return;
   if (is_container(node)) {
     WindowFacts facts = read_facts(node);
     if (!read_number(node, "pid")) {
@@ -97,7 +119,7 @@ void collect(const json& node, Collected& found) {
   for (const char* children : {"nodes", "floating_nodes"}) {
     auto it = node.find(children);
     if (it == node.end() || !it->is_array()) continue;
-    for (const json& child : *it) collect(child, found);
+    for (const json& child : *it) collect(child, found, depth + 1);
   }
 }
 
@@ -107,7 +129,7 @@ std::optional<SwayTree> read_sway_tree(std::string_view tree_json) {
   const json tree = json::parse(tree_json, nullptr, false);
   if (tree.is_discarded() || !tree.is_object()) return std::nullopt;
   Collected found;
-  collect(tree, found);
+  collect(tree, found, 0);
   SwayTree read;
   read.windows.assign(found.floating.rbegin(), found.floating.rend());
   read.windows.insert(read.windows.end(), found.tiled.rbegin(), found.tiled.rend());

@@ -83,6 +83,31 @@ TEST(SwayTree, NoWindowForOtherNodesUnknownIdsAndBrokenReplies) {
   EXPECT_FALSE(bare->shown);
 }
 
+// Numbers no sway sends, as the fuzz target found them: no wrap-around, no
+// conversion out of range.
+TEST(SwayTree, NumbersOutOfRangeAreHeldOrLeftOut) {
+  auto wide = followed(R"({"nodes":[{"id":5,"type":"con","pid":1,
+      "rect":{"x":0,"y":0,"width":1e300,"height":10}}]})",
+                       5);
+  ASSERT_TRUE(wide);
+  EXPECT_FALSE(wide->frame) << "a width out of range is no width";
+  auto edge = followed(R"({"nodes":[{"id":5,"type":"con","pid":1,
+      "rect":{"x":-2147483648,"y":0,"width":10,"height":10},
+      "window_rect":{"x":-1,"y":0,"width":10,"height":10}}]})",
+                       5);
+  ASSERT_TRUE(edge);
+  EXPECT_EQ(edge->content.x, -2147483648) << "held at the lowest, not wrapped";
+  auto tall = followed(R"({"nodes":[{"id":5,"type":"con","pid":1,
+      "rect":{"x":0,"y":-2147483647,"width":10,"height":2147483647},
+      "deco_rect":{"x":0,"y":0,"width":1,"height":25}}]})",
+                       5);
+  ASSERT_TRUE(tall && tall->frame);
+  EXPECT_EQ(tall->frame->y, -2147483648);
+  EXPECT_EQ(tall->frame->height, 2147483647);
+  EXPECT_FALSE(followed(R"({"nodes":[{"id":4294967301,"type":"con","pid":1}]})", 5))
+      << "an id above 32 bits is no id, not its low bits";
+}
+
 TEST(SwayTree, ContainerIdWinsOverAnEqualX11Id) {
   // Window 9's X11 id is 5, which is also the tiled window's container id.
   auto facts = followed(kFollowedTree, 5);
