@@ -74,37 +74,21 @@ bool MutterInput::move_pointer(int x, int y) {
   const std::optional<std::size_t> index = monitor_for_point(monitors_, x, y);
   if (!index) return false;
   const StreamPoint point = stream_point(monitors_[*index], x, y);
-  unsent_.push_back({.stream = *index, .x = point.x, .y = point.y});
-  return true;
+  return link_->move_pointer(streams_[*index], point.x, point.y);
 }
 
+// The second press of a double click follows the first without a round
+// trip: one that waited for mutter's answers would, on a busy mutter, put
+// more than the double-click time between the presses. The question before
+// the first press stands for both.
 bool MutterInput::button_down(PointerButton) {
-  if (!ready()) return false;
-  unsent_.push_back({.button = true, .pressed = true});
-  return true;
+  if (!ready() || (!button_pressed_ && !link_->answering())) return false;
+  button_pressed_ = true;
+  return link_->set_button(BTN_LEFT, true);
 }
 
 bool MutterInput::button_up(PointerButton) {
-  if (!ready()) return false;
-  unsent_.push_back({.button = true, .pressed = false});
-  return true;
-}
-
-// The whole action at once, after the question when it presses: mutter
-// handles the calls one after the other, and the events keep the order and
-// nearly no time between them.
-bool MutterInput::send_pointer_events() {
-  std::vector<PointerEvent> events;
-  events.swap(unsent_);
-  const bool presses = std::any_of(events.begin(), events.end(),
-                                   [](const PointerEvent& event) { return event.pressed; });
-  if (presses && !link_->answering()) return false;
-  for (const PointerEvent& event : events) {
-    const bool sent = event.button ? link_->set_button(BTN_LEFT, event.pressed)
-                                   : link_->move_pointer(streams_[event.stream], event.x, event.y);
-    if (!sent) return false;
-  }
-  return true;
+  return ready() && link_->set_button(BTN_LEFT, false);
 }
 
 bool MutterInput::introduce_keyboard() {
@@ -144,12 +128,11 @@ bool MutterInput::turn_wheel(int clicks) {
   if (!ready()) return false;
   if (clicks == 0) return true;
   wheel_turned_ = true;
-  return send_pointer_events() && link_->answering() && link_->turn_wheel(-clicks) &&
-         link_->confirm();
+  return link_->answering() && link_->turn_wheel(-clicks) && link_->confirm();
 }
 
 bool MutterInput::confirm() {
-  return !open_ || (send_pointer_events() && link_->confirm());
+  return !open_ || link_->confirm();
 }
 
 std::unique_ptr<MutterInput> open_mutter_input(std::unique_ptr<RemoteDesktopLink> link,

@@ -19,19 +19,17 @@
 // is then released by the session's Stop: a click or a key stroke from a
 // run that failed. Each is therefore sent only once mutter has just
 // answered a question that changes nothing: should it stop answering, the
-// call left queued is that question.
+// call left queued is that question. A double click counts as one press
+// there: its second press follows the first without waiting.
 //
-// mutter stamps each event with the moment it handles the call, and a busy
-// mutter handles calls only between the frames it draws: calls sent over a
-// tenth of a second put the two presses of a double click further apart
-// than the double-click time, and a round trip between a key's press and
-// its release can hold the key long enough for the window to repeat it.
-// The pointer's motion and buttons are therefore kept until the action is
-// complete (confirm) and sent together, after the question when they press:
-// mutter handles them one after the other. Keys go out without waiting for
-// their answers, which are read before the next press and with the release.
-// Events kept when this object goes were never sent: an action that failed
-// sends nothing.
+// mutter stamps each event with the time it handles the call, and a busy
+// mutter answers only after the frame it is drawing: a round trip between
+// two presses of a double click can put them further apart than the
+// double-click time, and one between a key's press and release can hold
+// the key long enough for the window to repeat it. Events therefore go out
+// without waiting for their answers, which are read before the next press
+// (the question above) and by confirm(); a key's release and a wheel turn
+// wait for them in their own verbs.
 
 #include <cstdint>
 #include <functional>
@@ -80,7 +78,7 @@ class MutterInput : public InputDevice {
   bool can_type(Keysym) override { return ready(); }
   bool can_point() override { return ready(); }
   // Each false when the session is not open or mutter answered with an
-  // error; the pointer's verbs only keep their event (confirm sends it).
+  // error; the pointer's verbs only send (confirm).
   bool move_pointer(int x, int y) override;
   bool button_down(PointerButton button) override;
   bool button_up(PointerButton button) override;
@@ -90,34 +88,24 @@ class MutterInput : public InputDevice {
   bool keys_down(const std::vector<Keysym>& modifiers, Keysym key) override;
   // Every key is released even after a refused release.
   bool keys_up(const std::vector<Keysym>& keys) override;
-  // Sends the pointer's events kept; whether mutter took every event sent
-  // (true before the session opens).
+  // Whether mutter took every event sent (true before the session opens).
   bool confirm() override;
 
  private:
   bool open();
   bool introduce_keyboard();
   bool send_key(Keysym keysym, bool pressed);
-  bool send_pointer_events();
 
   std::unique_ptr<RemoteDesktopLink> link_;
   bool open_tried_ = false;
   bool open_ = false;
   bool keyboard_introduced_ = false;
   bool wheel_turned_ = false;
+  bool button_pressed_ = false;
   Pause pause_;
   KeyboardProbe seat_has_keyboard_;
   std::vector<LogicalMonitor> monitors_;
   std::vector<std::string> streams_;
-  // A move (to a point of streams_[stream]) or a press or release.
-  struct PointerEvent {
-    bool button = false;
-    bool pressed = false;
-    std::size_t stream = 0;
-    double x = 0;
-    double y = 0;
-  };
-  std::vector<PointerEvent> unsent_;
 };
 
 // A session's input over `link`, opened now; nullptr without a link or

@@ -158,11 +158,10 @@ TEST_F(MutterInputTest, OpensOneSessionOnFirstUseAndStopsItAtTheEnd) {
     EXPECT_TRUE(input->move_pointer(10, 20));
     EXPECT_TRUE(input->button_down(PointerButton::left));
     EXPECT_TRUE(input->button_up(PointerButton::left));
-    EXPECT_TRUE(input->confirm());
   }
-  EXPECT_EQ(log.calls, (std::vector<std::string>{"monitors", "start", "probe",
-                                                 "move stream-Meta-0 10,20", "press button 272",
-                                                 "release button 272", "confirm", "stop"}));
+  EXPECT_EQ(log.calls,
+            (std::vector<std::string>{"monitors", "start", "move stream-Meta-0 10,20", "probe",
+                                      "press button 272", "release button 272", "stop"}));
 }
 
 TEST_F(MutterInputTest, RefusedSessionIsAnErrorForEveryEventAndNeedsNoStop) {
@@ -185,23 +184,23 @@ TEST_F(MutterInputTest, RefusedSessionIsAnErrorForEveryEventAndNeedsNoStop) {
 
 TEST_F(MutterInputTest, ARefusedEventIsReported) {
   auto input = make_input();
+  log.refuse = "move";
+  EXPECT_FALSE(input->move_pointer(5, 5));
   log.refuse = "wheel";
   EXPECT_FALSE(input->turn_wheel(3));
-  // The pointer's events go out when the action is confirmed.
-  for (const char* refused : {"move", "release button", "confirm"}) {
-    log.refuse = refused;
-    EXPECT_TRUE(input->move_pointer(5, 5));
-    EXPECT_TRUE(input->button_down(PointerButton::left));
-    EXPECT_TRUE(input->button_up(PointerButton::left));
-    EXPECT_FALSE(input->confirm()) << refused;
-  }
+  log.refuse = "release button";
+  input->button_down(PointerButton::left);
+  EXPECT_FALSE(input->button_up(PointerButton::left));
+  // An event refused in its answer is seen when the events are confirmed.
+  log.refuse = "confirm";
+  EXPECT_FALSE(input->confirm());
 }
 
-// mutter stamps an event when it handles it, and a busy mutter handles
-// calls sent over a tenth of a second in different frames: the double click
-// goes out at once, when it is complete, after one question, and its
-// answers are read once.
-TEST_F(MutterInputTest, ADoubleClickGoesOutAtOnceWhenCompleteAndIsConfirmedOnce) {
+// mutter stamps an event when it handles it: a round trip between the
+// presses of a double click would stretch them apart on a busy mutter. The
+// question before the first press stands for both; the answers are read
+// once, at the end.
+TEST_F(MutterInputTest, ADoubleClickGoesOutWithoutWaitingAndIsConfirmedOnce) {
   auto input = make_input();
   for (int click = 0; click < 2; ++click) {
     EXPECT_TRUE(input->move_pointer(10, 20));
@@ -211,7 +210,7 @@ TEST_F(MutterInputTest, ADoubleClickGoesOutAtOnceWhenCompleteAndIsConfirmedOnce)
   EXPECT_TRUE(input->confirm());
   const std::string move = "move stream-Meta-0 10,20";
   EXPECT_EQ(log.calls,
-            (std::vector<std::string>{"monitors", "start", "probe", move, "press button 272",
+            (std::vector<std::string>{"monitors", "start", move, "probe", "press button 272",
                                       "release button 272", move, "press button 272",
                                       "release button 272", "confirm"}));
 }
@@ -226,8 +225,7 @@ TEST_F(MutterInputTest, NoPressOrWheelGoesOnceMutterStopsAnswering) {
   log.calls.clear();
   log.refuse = "probe";
   EXPECT_FALSE(input->keys_down({kControlL}, kKeysymA));
-  EXPECT_TRUE(input->button_down(PointerButton::left));
-  EXPECT_FALSE(input->confirm());
+  EXPECT_FALSE(input->button_down(PointerButton::left));
   EXPECT_FALSE(input->turn_wheel(-1));
   EXPECT_EQ(log.calls, (std::vector<std::string>{"probe", "probe", "probe"}));
 }
@@ -269,9 +267,8 @@ TEST_F(MutterInputTest, PointGoesToTheStreamOfItsMonitor) {
   auto input = make_input();
   input->move_pointer(1920, 560);
   input->move_pointer(100, 100);
-  input->confirm();
   EXPECT_EQ(log.calls, (std::vector<std::string>{"monitors", "start", "move stream-right 1280,720",
-                                                 "move stream-left 100,100", "confirm"}));
+                                                 "move stream-left 100,100"}));
 }
 
 // Through the ActuatorEvents interface, as tapdeck's logic drives it.
@@ -321,11 +318,10 @@ TEST_F(MutterEventsTest, PasteIsControlVAndLeavesNothingHeld) {
 TEST_F(MutterEventsTest, F13GoesByKeyCodeAndAButtonEventMovesFirst) {
   EXPECT_TRUE(post(events->create_keyboard_event(0x69, true)));  // F13
   EXPECT_TRUE(post(events->create_mouse_event(MouseEventType::left_mouse_down, 99.6, 20.2)));
-  EXPECT_TRUE(events->confirm_delivery());
   EXPECT_EQ(log.calls,
             (std::vector<std::string>{"monitors", "start", "press keycode 0", "release keycode 0",
-                                      "confirm", "probe", "press keycode 183", "probe",
-                                      "move stream-Meta-0 100,20", "press button 272", "confirm"}));
+                                      "confirm", "probe", "press keycode 183",
+                                      "move stream-Meta-0 100,20", "probe", "press button 272"}));
 }
 
 TEST_F(MutterEventsTest, NoEventWithoutASessionOrForAnUnknownKeyOrPoint) {
@@ -343,8 +339,7 @@ TEST_F(MutterEventsTest, NoEventWithoutASessionOrForAnUnknownKeyOrPoint) {
 }
 
 // What is still held when the events go is released, newest first, before
-// the session stops; a press of the pointer kept for an action that never
-// completed was never sent and needs no release.
+// the session stops.
 TEST_F(MutterEventsTest, WhatIsStillHeldIsReleasedBeforeTheSessionStops) {
   EXPECT_TRUE(post(events->create_mouse_event(MouseEventType::left_mouse_down, 10, 20)));
   EventRef down = events->create_keyboard_event(0x00, true);  // A
@@ -352,9 +347,9 @@ TEST_F(MutterEventsTest, WhatIsStillHeldIsReleasedBeforeTheSessionStops) {
   EXPECT_TRUE(post(down));
   log.calls.clear();
   events.reset();
-  EXPECT_EQ(log.calls,
-            (std::vector<std::string>{keysym("release", kKeysymA), keysym("release", kShiftL),
-                                      keysym("release", kControlL), "confirm", "stop"}));
+  EXPECT_EQ(log.calls, (std::vector<std::string>{
+                           keysym("release", kKeysymA), keysym("release", kShiftL),
+                           keysym("release", kControlL), "confirm", "release button 272", "stop"}));
 }
 
 // A press that mutter refused may still have gone down: what the chord
