@@ -45,5 +45,39 @@ TEST_F(DeliveryTest, EveryEventThatCannotBeDeliveredFailsTheCommandAndWritesNoth
   }
 }
 
+// An input system that takes events in bursts confirms them once, after
+// the action's last event and before its line; one that did not take them
+// fails the command.
+TEST_F(DeliveryTest, TheLineFollowsOneConfirmationAfterTheLastEvent) {
+  struct Command {
+    std::vector<const char*> argv;
+    int posts;
+  };
+  const Command commands[] = {
+      {{"paste"}, 2},
+      {{"key", "TAB"}, 2},
+      {{"click", "1", "2"}, 3},
+      {{"scroll", "1", "2", "-120"}, 2},
+      {{"smart-double-click", "1", "2", "OK"}, 5},
+      {{"smart-move", "1", "2", "OK"}, 1},
+  };
+  for (const Command& command : commands) {
+    for (const bool refused : {false, true}) {
+      SimActuatorPlatform local;
+      local.sim_events.refuse_confirmation = refused;
+      std::vector<const char*> argv = {"tapdeck"};
+      argv.insert(argv.end(), command.argv.begin(), command.argv.end());
+      argv.push_back(nullptr);
+      const std::string name = std::string(command.argv[0]) + (refused ? " refused" : "");
+      EXPECT_EQ(run_tapdeck(static_cast<int>(argv.size()) - 1, argv.data(), local), refused)
+          << name;
+      EXPECT_EQ(local.sim_events.confirmed_after, std::vector<int>{command.posts}) << name;
+      EXPECT_EQ(local.output.empty(), refused) << name;
+      EXPECT_EQ(local.error, "") << name;
+      EXPECT_EQ(local.live_references(), 0) << name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tapdeck

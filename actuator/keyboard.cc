@@ -61,7 +61,7 @@ int post_key_pair(ActuatorPlatform& platform, std::uint16_t key_code, const std:
   }
   if (!events.post_event(down.get())) return 1;
   platform.sleep_microseconds(kPauseKeyDownUpUs);
-  return events.post_event(up.get()) ? 0 : 1;
+  return events.post_event(up.get()) && events.confirm_delivery() ? 0 : 1;
 }
 
 void write_keyboard_result_with(ActuatorPlatform& platform, ElementRef system_wide,

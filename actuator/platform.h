@@ -75,6 +75,10 @@ struct ActuatorEvents {
   virtual bool post_event(EventRef event) = 0;
   // Gives back an event obtained from a create_ operation.
   virtual void release_event(EventRef event) = 0;
+  // Waits until the input system has taken every event posted so far. False when it refused
+  // one or did not answer in time: the action then fails like one whose event could not be
+  // delivered. Where each post already waits for the input system there is nothing to wait for.
+  virtual bool confirm_delivery() { return true; }
   // The modifier flags that the "paste" command sets on its V key: kEventFlagCommand where
   // paste is Command+V (macOS, the sim), kEventFlagControl where it is Control+V (Linux).
   virtual std::uint64_t paste_flags() = 0;

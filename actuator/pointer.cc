@@ -28,12 +28,19 @@ bool post_button_pair(ActuatorPlatform& platform, std::int64_t click_state, doub
   return post_click_mouse(platform, MouseEventType::left_mouse_up, click_state, x, y);
 }
 
+// The result line follows only once the input system has taken the events:
+// an input system that takes them in bursts (mutter) is asked once, at the
+// end, so that the events keep their spacing.
+int confirmed(ActuatorPlatform& platform, bool posted) {
+  return posted && platform.events().confirm_delivery() ? 0 : 1;
+}
+
 int double_click_at(ActuatorPlatform& platform, double x, double y) {
   if (!post_mouse(platform, x, y)) return 1;
   platform.sleep_microseconds(kPauseAfterMoveUs);
   if (!post_button_pair(platform, 1, x, y)) return 1;
   platform.sleep_microseconds(kPauseBetweenClicksUs);
-  return post_button_pair(platform, 2, x, y) ? 0 : 1;
+  return confirmed(platform, post_button_pair(platform, 2, x, y));
 }
 
 }  // namespace
@@ -50,7 +57,7 @@ bool post_click_mouse(ActuatorPlatform& platform, MouseEventType type, std::int6
 int click_at(ActuatorPlatform& platform, double x, double y) {
   if (!post_mouse(platform, x, y)) return 1;
   platform.sleep_microseconds(kPauseAfterMoveUs);
-  return post_button_pair(platform, 1, x, y) ? 0 : 1;
+  return confirmed(platform, post_button_pair(platform, 1, x, y));
 }
 
 int perform_pointer(ActuatorPlatform& platform, pointer_kind kind, double x, double y) {
@@ -60,7 +67,7 @@ int perform_pointer(ActuatorPlatform& platform, pointer_kind kind, double x, dou
     case POINTER_DOUBLE_CLICK:
       return double_click_at(platform, x, y);
     case POINTER_MOVE:
-      return post_mouse(platform, x, y) ? 0 : 1;
+      return confirmed(platform, post_mouse(platform, x, y));
     case POINTER_LOCATE:
       return 0;
   }
@@ -82,7 +89,7 @@ int scroll_at(ActuatorPlatform& platform, double x, double y, double delta_y) {
   ActuatorEvents& events = platform.events();
   OwnedEvent wheel(events, events.create_scroll_event(read_wheel_delta(delta_y)));
   if (!wheel) return 1;
-  if (!events.post_event(wheel.get())) return 1;
+  if (!events.post_event(wheel.get()) || !events.confirm_delivery()) return 1;
   wheel.reset();
   std::string line;
   write_scroll_line(x, y, delta_y, line);

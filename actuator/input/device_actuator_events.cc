@@ -109,6 +109,13 @@ bool DeviceActuatorEvents::post_mouse(InputDevice& input, const DeviceEvent& eve
   return true;
 }
 
+// Nothing posted, nothing to confirm.
+bool DeviceActuatorEvents::confirm_delivery() {
+  if (!device_ || device_->confirm()) return true;
+  held_.release_all(*device_);
+  return false;
+}
+
 void DeviceActuatorEvents::release_event(EventRef event) {
   delete reinterpret_cast<DeviceEvent*>(event);
 }

@@ -33,6 +33,7 @@ class DeviceActuatorEvents : public ActuatorEvents {
   EventRef create_scroll_event(std::int32_t delta_pixels) override;
   bool post_event(EventRef event) override;
   void release_event(EventRef event) override;
+  bool confirm_delivery() override;
   std::uint64_t paste_flags() override;
 
  private:

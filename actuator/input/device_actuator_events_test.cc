@@ -96,6 +96,11 @@ TEST_F(DeviceEventsTest, AFailedPostReleasesEverythingHeldNewestFirst) {
        "wheel",
        [](auto& t) { return t.scroll(120); },
        {"move 10,20", "button down", "wheel 2", "button up", "closed"}},
+      {"a refused confirmation while the button is down",
+       [](auto& t) { t.mouse(MouseType::left_mouse_down, 10, 20); },
+       "confirm",
+       [](auto& t) { return t.events->confirm_delivery(); },
+       {"move 10,20", "button down", "confirm", "button up", "closed"}},
   };
   for (const Case& c : cases) {
     log = {};

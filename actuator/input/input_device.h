@@ -6,7 +6,10 @@
 // finds them in its own keymap; points are pixels of the desktop's global
 // space. Every verb answers whether what it sent was delivered: the server
 // or compositor confirmed that it took it (a round trip, mutter's answer);
-// false once it is gone, refused it, or did not answer in time. What is
+// false once it is gone, refused it, or did not answer in time. A device
+// may instead send pointer motion and buttons without waiting, so that a
+// double click keeps its spacing: its verbs then answer whether the event
+// went out, and confirm() whether everything sent was taken. What is
 // held down is remembered above the devices, once (HeldInput), which also
 // releases it.
 
@@ -41,6 +44,9 @@ class InputDevice {
   // Releases the keys in the order given; a key that is not down is skipped
   // or released harmlessly.
   virtual bool keys_up(const std::vector<Keysym>& keys) = 0;
+  // Waits until the desktop has taken everything sent; false when it refused
+  // some of it or did not answer in time.
+  virtual bool confirm() { return true; }
 };
 
 }  // namespace tapdeck

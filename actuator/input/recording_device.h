@@ -55,6 +55,7 @@ class RecordingDevice : public InputDevice {
     for (Keysym key : keys) call += " " + keysym_name(key);
     return record(call);
   }
+  bool confirm() override { return record("confirm"); }
 
  private:
   bool record(std::string call) {

@@ -1,5 +1,7 @@
 #include "mutter/dbus_remote_desktop.h"
 
+#include <cstring>
+
 #include "dbus/session_bus.h"
 #include "mutter/display_config.h"
 
@@ -9,6 +11,7 @@ namespace {
 using desktop::dbus::Connection;
 using desktop::dbus::Error;
 using desktop::dbus::Message;
+using desktop::dbus::PendingCall;
 
 constexpr const char* kRemoteDesktop = "org.gnome.Mutter.RemoteDesktop";
 constexpr const char* kRemoteDesktopSession = "org.gnome.Mutter.RemoteDesktop.Session";
@@ -73,24 +76,63 @@ DbusRemoteDesktop::DbusRemoteDesktop(Connection connection)
     : connection_(std::move(connection)),
       deadline_(std::chrono::steady_clock::now() + kRunDeadline) {}
 
-// A call that misses the deadline is still queued in mutter, which handles
-// it once it goes on: nothing may follow it but the session's Stop.
-Message DbusRemoteDesktop::call(DBusMessage* message) {
+int DbusRemoteDesktop::milliseconds_left() {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
       deadline_ - std::chrono::steady_clock::now());
-  if (lost_ || message == nullptr || left.count() <= 0) {
-    lost_ = lost_ || message != nullptr;
-    return nullptr;
-  }
-  Error error;
-  Message reply(dbus_connection_send_with_reply_and_block(
-      connection_.get(), message, static_cast<int>(left.count()), error.get()));
-  if (!reply && (dbus_error_has_name(error.get(), DBUS_ERROR_NO_REPLY) ||
-                 dbus_error_has_name(error.get(), DBUS_ERROR_TIMEOUT) ||
-                 dbus_error_has_name(error.get(), DBUS_ERROR_DISCONNECTED))) {
+  if (left.count() <= 0) lost_ = true;
+  return lost_ ? 0 : static_cast<int>(left.count());
+}
+
+// A call that misses the deadline is still queued in mutter, which handles
+// it once it goes on: nothing may follow it but the session's Stop.
+void DbusRemoteDesktop::note_answer(DBusMessage* reply, const char* error_name) {
+  if (reply != nullptr && dbus_message_get_type(reply) != DBUS_MESSAGE_TYPE_ERROR) return;
+  if (reply != nullptr) error_name = dbus_message_get_error_name(reply);
+  if (error_name == nullptr || std::strcmp(error_name, DBUS_ERROR_NO_REPLY) == 0 ||
+      std::strcmp(error_name, DBUS_ERROR_TIMEOUT) == 0 ||
+      std::strcmp(error_name, DBUS_ERROR_DISCONNECTED) == 0) {
     lost_ = true;
   }
+}
+
+Message DbusRemoteDesktop::call(DBusMessage* message) {
+  if (message == nullptr) return nullptr;
+  const int left = milliseconds_left();
+  if (left == 0) return nullptr;
+  Error error;
+  Message reply(
+      dbus_connection_send_with_reply_and_block(connection_.get(), message, left, error.get()));
+  if (!reply) note_answer(nullptr, error.get()->name);
   return reply;
+}
+
+bool DbusRemoteDesktop::send(Message message) {
+  if (session_path_.empty() || !message) return false;
+  const int left = milliseconds_left();
+  if (left == 0) return false;
+  DBusPendingCall* pending = nullptr;
+  if (!dbus_connection_send_with_reply(connection_.get(), message.get(), &pending, left) ||
+      pending == nullptr) {
+    lost_ = true;
+    return false;
+  }
+  unconfirmed_.emplace_back(pending);
+  dbus_connection_flush(connection_.get());
+  return true;
+}
+
+// mutter answers in order: the first event refused or unanswered ends the
+// wait, and those after it count as not taken.
+bool DbusRemoteDesktop::confirm() {
+  std::vector<PendingCall> sent;
+  sent.swap(unconfirmed_);
+  for (PendingCall& pending : sent) {
+    dbus_pending_call_block(pending.get());
+    Message reply(dbus_pending_call_steal_reply(pending.get()));
+    note_answer(reply.get(), nullptr);
+    if (!reply || dbus_message_get_type(reply.get()) == DBUS_MESSAGE_TYPE_ERROR) return false;
+  }
+  return !lost_;
 }
 
 DbusRemoteDesktop::~DbusRemoteDesktop() {
@@ -154,15 +196,10 @@ Message DbusRemoteDesktop::session_call(const char* method) {
                                               kRemoteDesktopSession, method));
 }
 
-bool DbusRemoteDesktop::send(Message message) {
-  if (session_path_.empty() || !message) return false;
-  return call(message.get()) != nullptr;
-}
-
 // Reading a property of the session goes through mutter's main thread, as
 // the events do.
 bool DbusRemoteDesktop::answering() {
-  return !session_path_.empty() && read_session_id() != nullptr;
+  return !session_path_.empty() && confirm() && read_session_id() != nullptr;
 }
 
 Message DbusRemoteDesktop::read_session_id() {
@@ -233,6 +270,7 @@ void DbusRemoteDesktop::stop_session() {
   } else {
     call(stop.get());
   }
+  unconfirmed_.clear();
   session_path_.clear();
 }
 

@@ -77,8 +77,14 @@ bool MutterInput::move_pointer(int x, int y) {
   return link_->move_pointer(streams_[*index], point.x, point.y);
 }
 
+// The second press of a double click follows the first without a round
+// trip: one that waited for mutter's answers would, on a busy mutter, put
+// more than the double-click time between the presses. The question before
+// the first press stands for both.
 bool MutterInput::button_down(PointerButton) {
-  return ready() && link_->answering() && link_->set_button(BTN_LEFT, true);
+  if (!ready() || (!button_pressed_ && !link_->answering())) return false;
+  button_pressed_ = true;
+  return link_->set_button(BTN_LEFT, true);
 }
 
 bool MutterInput::button_up(PointerButton) {
@@ -91,8 +97,9 @@ bool MutterInput::introduce_keyboard() {
   if (seat_has_keyboard_()) return true;
   const bool pressed = link_->set_keycode(kSilentKeycode, true);
   const bool released = link_->set_keycode(kSilentKeycode, false);
+  const bool taken = pressed && released && link_->confirm();
   pause_(kNewKeyboardSettleUs);
-  return pressed && released;
+  return taken;
 }
 
 bool MutterInput::send_key(Keysym keysym, bool pressed) {
@@ -111,9 +118,9 @@ bool MutterInput::keys_down(const std::vector<Keysym>& modifiers, Keysym key) {
 
 bool MutterInput::keys_up(const std::vector<Keysym>& keys) {
   if (!ready()) return false;
-  bool delivered = true;
-  for (Keysym key : keys) delivered = send_key(key, false) && delivered;
-  return delivered;
+  bool sent = true;
+  for (Keysym key : keys) sent = send_key(key, false) && sent;
+  return link_->confirm() && sent;
 }
 
 // tapdeck's positive delta scrolls up; mutter's positive steps scroll down.
@@ -121,7 +128,11 @@ bool MutterInput::turn_wheel(int clicks) {
   if (!ready()) return false;
   if (clicks == 0) return true;
   wheel_turned_ = true;
-  return link_->answering() && link_->turn_wheel(-clicks);
+  return link_->answering() && link_->turn_wheel(-clicks) && link_->confirm();
+}
+
+bool MutterInput::confirm() {
+  return !open_ || link_->confirm();
 }
 
 std::unique_ptr<MutterInput> open_mutter_input(std::unique_ptr<RemoteDesktopLink> link,

@@ -19,7 +19,17 @@
 // is then released by the session's Stop: a click or a key stroke from a
 // run that failed. Each is therefore sent only once mutter has just
 // answered a question that changes nothing: should it stop answering, the
-// call left queued is that question.
+// call left queued is that question. A double click counts as one press
+// there: its second press follows the first without waiting.
+//
+// mutter stamps each event with the time it handles the call, and a busy
+// mutter answers only after the frame it is drawing: a round trip between
+// two presses of a double click can put them further apart than the
+// double-click time, and one between a key's press and release can hold
+// the key long enough for the window to repeat it. Events therefore go out
+// without waiting for their answers, which are read before the next press
+// (the question above) and by confirm(); a key's release and a wheel turn
+// wait for them in their own verbs.
 
 #include <cstdint>
 #include <functional>
@@ -67,15 +77,19 @@ class MutterInput : public InputDevice {
   // Mutter finds every keysym itself (mutter_key_for_keysym).
   bool can_type(Keysym) override { return ready(); }
   bool can_point() override { return ready(); }
-  // Each false when the session is not open or mutter answered with an error.
+  // Each false when the session is not open or mutter answered with an
+  // error; the pointer's verbs only send (confirm).
   bool move_pointer(int x, int y) override;
   bool button_down(PointerButton button) override;
   bool button_up(PointerButton button) override;
   bool turn_wheel(int clicks) override;
-  // Stops at the first refused press.
+  // Stops at the first refused press; the last press is confirmed with the
+  // release.
   bool keys_down(const std::vector<Keysym>& modifiers, Keysym key) override;
   // Every key is released even after a refused release.
   bool keys_up(const std::vector<Keysym>& keys) override;
+  // Whether mutter took every event sent (true before the session opens).
+  bool confirm() override;
 
  private:
   bool open();
@@ -87,6 +101,7 @@ class MutterInput : public InputDevice {
   bool open_ = false;
   bool keyboard_introduced_ = false;
   bool wheel_turned_ = false;
+  bool button_pressed_ = false;
   Pause pause_;
   KeyboardProbe seat_has_keyboard_;
   std::vector<LogicalMonitor> monitors_;

@@ -56,6 +56,7 @@ struct FakeLink : RemoteDesktopLink {
     return record(std::string(pressed ? "press" : "release") + " keycode " + std::to_string(code));
   }
   bool turn_wheel(std::int32_t steps) override { return record("wheel " + std::to_string(steps)); }
+  bool confirm() override { return record("confirm"); }
   void stop_session() override { record("stop"); }
 
   Log& log;
@@ -190,6 +191,28 @@ TEST_F(MutterInputTest, ARefusedEventIsReported) {
   log.refuse = "release button";
   input->button_down(PointerButton::left);
   EXPECT_FALSE(input->button_up(PointerButton::left));
+  // An event refused in its answer is seen when the events are confirmed.
+  log.refuse = "confirm";
+  EXPECT_FALSE(input->confirm());
+}
+
+// mutter stamps an event when it handles it: a round trip between the
+// presses of a double click would stretch them apart on a busy mutter. The
+// question before the first press stands for both; the answers are read
+// once, at the end.
+TEST_F(MutterInputTest, ADoubleClickGoesOutWithoutWaitingAndIsConfirmedOnce) {
+  auto input = make_input();
+  for (int click = 0; click < 2; ++click) {
+    EXPECT_TRUE(input->move_pointer(10, 20));
+    EXPECT_TRUE(input->button_down(PointerButton::left));
+    EXPECT_TRUE(input->button_up(PointerButton::left));
+  }
+  EXPECT_TRUE(input->confirm());
+  const std::string move = "move stream-Meta-0 10,20";
+  EXPECT_EQ(log.calls,
+            (std::vector<std::string>{"monitors", "start", move, "probe", "press button 272",
+                                      "release button 272", move, "press button 272",
+                                      "release button 272", "confirm"}));
 }
 
 // A press that mutter handled only after tapdeck gave up on it would reach
@@ -210,7 +233,7 @@ TEST_F(MutterInputTest, NoPressOrWheelGoesOnceMutterStopsAnswering) {
 TEST_F(MutterInputTest, TheSessionStaysAMomentAfterAWheelTurn) {
   make_input()->turn_wheel(2);
   EXPECT_EQ(log.calls, (std::vector<std::string>{"monitors", "start", "probe", "wheel -2",
-                                                 "pause 50000", "stop"}));
+                                                 "confirm", "pause 50000", "stop"}));
 }
 
 // The first key of a session follows a silent one and a pause, so that the
@@ -220,10 +243,10 @@ TEST_F(MutterInputTest, FirstKeyOfTheSessionFollowsASilentKeyAndAPause) {
   input->keys_down({}, kKeysymA);
   input->keys_up({kKeysymA});
   input->keys_down({}, 0xffca);
-  EXPECT_EQ(log.calls,
-            (std::vector<std::string>{"monitors", "start", "press keycode 0", "release keycode 0",
-                                      "pause 50000", "probe", keysym("press", kKeysymA),
-                                      keysym("release", kKeysymA), "probe", "press keycode 183"}));
+  EXPECT_EQ(log.calls, (std::vector<std::string>{
+                           "monitors", "start", "press keycode 0", "release keycode 0", "confirm",
+                           "pause 50000", "probe", keysym("press", kKeysymA),
+                           keysym("release", kKeysymA), "confirm", "probe", "press keycode 183"}));
 }
 
 // A seat with a keyboard of its own (a physical one) needs no introduction.
@@ -236,7 +259,7 @@ TEST_F(MutterInputTest, KeysGoAtOnceWhenTheSeatHasAKeyboard) {
   }
   EXPECT_EQ(log.calls,
             (std::vector<std::string>{"monitors", "start", "probe", keysym("press", kKeysymA),
-                                      keysym("release", kKeysymA), "stop"}));
+                                      keysym("release", kKeysymA), "confirm", "stop"}));
 }
 
 TEST_F(MutterInputTest, PointGoesToTheStreamOfItsMonitor) {
@@ -274,7 +297,7 @@ TEST_F(MutterEventsTest, WheelClicksBecomeStepsOfTheOppositeSign) {
     log.calls.clear();
     EXPECT_TRUE(post(events->create_scroll_event(c.delta))) << c.delta;
     if (c.call != nullptr) {
-      EXPECT_EQ(log.calls, (std::vector<std::string>{"probe", c.call})) << c.delta;
+      EXPECT_EQ(log.calls, (std::vector<std::string>{"probe", c.call, "confirm"})) << c.delta;
     } else {
       EXPECT_TRUE(log.calls.empty()) << c.delta;
     }
@@ -287,9 +310,9 @@ TEST_F(MutterEventsTest, PasteIsControlVAndLeavesNothingHeld) {
   EXPECT_TRUE(post(down));
   EXPECT_TRUE(post(events->create_keyboard_event(0x09, false)));
   EXPECT_EQ(log.calls, (std::vector<std::string>{
-                           "monitors", "start", "press keycode 0", "release keycode 0", "probe",
-                           keysym("press", kControlL), "probe", keysym("press", kKeysymV),
-                           keysym("release", kKeysymV), keysym("release", kControlL)}));
+                           "monitors", "start", "press keycode 0", "release keycode 0", "confirm",
+                           "probe", keysym("press", kControlL), "probe", keysym("press", kKeysymV),
+                           keysym("release", kKeysymV), keysym("release", kControlL), "confirm"}));
 }
 
 TEST_F(MutterEventsTest, F13GoesByKeyCodeAndAButtonEventMovesFirst) {
@@ -297,8 +320,8 @@ TEST_F(MutterEventsTest, F13GoesByKeyCodeAndAButtonEventMovesFirst) {
   EXPECT_TRUE(post(events->create_mouse_event(MouseEventType::left_mouse_down, 99.6, 20.2)));
   EXPECT_EQ(log.calls,
             (std::vector<std::string>{"monitors", "start", "press keycode 0", "release keycode 0",
-                                      "probe", "press keycode 183", "move stream-Meta-0 100,20",
-                                      "probe", "press button 272"}));
+                                      "confirm", "probe", "press keycode 183",
+                                      "move stream-Meta-0 100,20", "probe", "press button 272"}));
 }
 
 TEST_F(MutterEventsTest, NoEventWithoutASessionOrForAnUnknownKeyOrPoint) {
@@ -324,9 +347,9 @@ TEST_F(MutterEventsTest, WhatIsStillHeldIsReleasedBeforeTheSessionStops) {
   EXPECT_TRUE(post(down));
   log.calls.clear();
   events.reset();
-  EXPECT_EQ(log.calls,
-            (std::vector<std::string>{keysym("release", kKeysymA), keysym("release", kShiftL),
-                                      keysym("release", kControlL), "release button 272", "stop"}));
+  EXPECT_EQ(log.calls, (std::vector<std::string>{
+                           keysym("release", kKeysymA), keysym("release", kShiftL),
+                           keysym("release", kControlL), "confirm", "release button 272", "stop"}));
 }
 
 // A press that mutter refused may still have gone down: what the chord
@@ -340,10 +363,11 @@ TEST_F(MutterEventsTest, ARefusedPressStillReleasesWhatWentDown) {
   EXPECT_FALSE(post(down));
   log.refuse.clear();
   events.reset();
-  EXPECT_EQ(log.calls, (std::vector<std::string>{
-                           "press keycode 0", "release keycode 0", "probe",
-                           keysym("press", kControlL), "probe", keysym("press", kKeysymA),
-                           keysym("release", kKeysymA), keysym("release", kControlL), "stop"}));
+  EXPECT_EQ(log.calls,
+            (std::vector<std::string>{"press keycode 0", "release keycode 0", "confirm", "probe",
+                                      keysym("press", kControlL), "probe",
+                                      keysym("press", kKeysymA), keysym("release", kKeysymA),
+                                      keysym("release", kControlL), "confirm", "stop"}));
 }
 
 }  // namespace

@@ -45,6 +45,11 @@ bool SimActuatorEvents::post_event(EventRef event) {
   return true;
 }
 
+bool SimActuatorEvents::confirm_delivery() {
+  confirmed_after.push_back(post_calls);
+  return !refuse_confirmation;
+}
+
 void SimActuatorEvents::release_event(EventRef event) {
   if (pending_.erase(reinterpret_cast<std::uintptr_t>(event)) == 0) ++reference_errors;
 }

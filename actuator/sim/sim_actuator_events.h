@@ -36,10 +36,14 @@ class SimActuatorEvents : public ActuatorEvents {
   // The n-th post (1-based) and every later one fail, as when the display goes away; 0 never.
   int fail_posts_from = 0;
   std::uint64_t paste_modifier_flags = kEventFlagCommand;
+  // Every confirmation of the events posted fails, as when the input system did not answer.
+  bool refuse_confirmation = false;
 
   std::vector<SimEvent> posted;
   int created = 0;
   int post_calls = 0;
+  // The posts made before each confirmation, in order.
+  std::vector<int> confirmed_after;
   // Releases of events not held, and uses of released ones.
   int reference_errors = 0;
 
@@ -52,6 +56,7 @@ class SimActuatorEvents : public ActuatorEvents {
   EventRef create_scroll_event(std::int32_t delta_pixels) override;
   bool post_event(EventRef event) override;
   void release_event(EventRef event) override;
+  bool confirm_delivery() override;
   std::uint64_t paste_flags() override { return paste_modifier_flags; }
 
  private:

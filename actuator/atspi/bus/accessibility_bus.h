@@ -13,7 +13,10 @@ struct AccessibilityBus {
 };
 
 // Turns the desktop's accessibility switch (org.a11y.Status IsEnabled on the
-// session bus) on, as assistive technologies do, then opens a private
+// session bus) on, as assistive technologies do, and never off; the bus
+// launcher also stores it as the user's setting toolkit-accessibility where
+// GNOME's schemas are installed, and turns it off only when that setting
+// goes back (there is no switch for the session alone). Then opens a private
 // connection to the accessibility bus, found (in this order) through
 // AT_SPI_BUS_ADDRESS, the AT_SPI_BUS property of the X root window (x11 may
 // be null), or the org.a11y.Bus service of the session bus. No connection

@@ -1,8 +1,10 @@
 """tapdeck on a headless GNOME desktop (mutter), through mutter's
 RemoteDesktop session, against native (Wayland) GTK 3 and GTK 4 windows
 (input_contract.py); the first key of each session on a seat without a
-keyboard, and a session mutter refuses."""
+keyboard, a session mutter refuses, and what the accessibility switch
+changes in the user's settings."""
 
+import time
 import unittest
 
 from gnome_desktop import GnomeDesktop
@@ -47,6 +49,33 @@ class RefusedSessionTest(unittest.TestCase):
             result = run_tapdeck(desk, "click", 100, 100, timeout=20)
             self.assertEqual(result.stdout, "")
             self.assertNotEqual(result.returncode, 0)
+
+
+class AccessibilitySwitchTest(unittest.TestCase):
+    """A command that reads the accessibility tree turns the session's switch
+    (org.a11y.Status IsEnabled) on. GNOME's bus launcher stores the switch as
+    the user's setting toolkit-accessibility too, which outlives the session:
+    the manual says so and gives the undo, which turns both off."""
+
+    def switch_and_setting(self, desk, expected):
+        deadline = time.monotonic() + 5  # the launcher follows the setting by a file monitor
+        while True:
+            seen = (desk.accessibility_enabled(), desk.toolkit_accessibility())
+            if seen == expected or time.monotonic() > deadline:
+                return seen
+            time.sleep(0.1)
+
+    def test_the_switch_goes_into_the_users_setting_and_the_undo_turns_both_off(self):
+        with GnomeDesktop(accessibility_switch=False) as desk:
+            self.assertEqual(self.switch_and_setting(desk, (False, "false")), (False, "false"))
+            result_line(run_tapdeck(desk, "click", 10, 10, timeout=20))
+            self.assertEqual(self.switch_and_setting(desk, (False, "false")), (False, "false"),
+                             "a click reads no tree and leaves the switch alone")
+            result_line(run_tapdeck(desk, "smart-locate", 10, 10, "OK", timeout=30))
+            self.assertEqual(self.switch_and_setting(desk, (True, "true")), (True, "true"))
+            desk.run(["gsettings", "reset", "org.gnome.desktop.interface",
+                      "toolkit-accessibility"], check=True)
+            self.assertEqual(self.switch_and_setting(desk, (False, "false")), (False, "false"))
 
 
 if __name__ == "__main__":

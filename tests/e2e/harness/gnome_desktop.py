@@ -36,10 +36,14 @@ class GnomeDesktop(Desktop):
     # a smart click finds nothing to place and clicks the point.
     places_elements = False
 
-    def __init__(self, accessibility=True, resolution=RESOLUTION, seat_holder=True):
+    def __init__(self, accessibility=True, resolution=RESOLUTION, seat_holder=True,
+                 accessibility_switch=True):
         """seat_holder: keep a pointer and a keyboard on the seat
-        (mutter_seat_holder.py), as a real desktop's physical devices do."""
-        super().__init__(window_manager=True, accessibility=accessibility, audio=False)
+        (mutter_seat_holder.py), as a real desktop's physical devices do.
+        accessibility_switch=False leaves org.a11y.Status IsEnabled (and the
+        user's setting toolkit-accessibility) off."""
+        super().__init__(window_manager=True, accessibility=accessibility, audio=False,
+                         accessibility_switch=accessibility_switch)
         self.resolution = resolution
         self.seat_holder = seat_holder
 
@@ -134,6 +138,13 @@ class GnomeDesktop(Desktop):
                                 "string:org.gnome.Mutter.RemoteDesktop",
                                 "string:SupportedDeviceTypes")
         return reply.returncode == 0
+
+    def toolkit_accessibility(self):
+        """The user's setting org.gnome.desktop.interface toolkit-accessibility
+        ("true" or "false"), from the desktop's private settings."""
+        return self.run(["gsettings", "get", "org.gnome.desktop.interface",
+                         "toolkit-accessibility"], capture_output=True, text=True,
+                        timeout=20, check=True).stdout.strip()
 
     def screenshot(self, path, connector="Meta-0"):
         """A PNG of the monitor, pointer included (for looking at by hand)."""
