@@ -8,7 +8,9 @@ namespace paneprobe {
 namespace {
 
 constexpr std::string_view kListUsageMessage = "usage: paneprobe --list\n";
-constexpr std::string_view kNoListMessage = "paneprobe: this desktop's windows cannot be listed\n";
+constexpr std::string_view kNoListMessage =
+    "paneprobe: the window system cannot be reached (DISPLAY, WAYLAND_DISPLAY, SWAYSOCK or the "
+    "session bus), so its windows cannot be listed\n";
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 
 bool is_continuation(unsigned char byte) {

@@ -137,7 +137,12 @@ TEST(WindowListTest, ArgumentsAndDesktopsThatCannotList) {
       {{"--list", "1"}, "", true, 2, "usage: paneprobe --list\n"},
       {{"--list", "--list"}, "", true, 2, "usage: paneprobe --list\n"},
       {{"--list"}, "paneprobe: enable it\n", true, 1, "paneprobe: enable it\n"},
-      {{"--list"}, "", false, 1, "paneprobe: this desktop's windows cannot be listed\n"},
+      {{"--list"},
+       "",
+       false,
+       1,
+       "paneprobe: the window system cannot be reached (DISPLAY, WAYLAND_DISPLAY, SWAYSOCK or "
+       "the session bus), so its windows cannot be listed\n"},
       {{"1", "--list"}, "", true, 2, "usage: paneprobe <window-id>\n"},
       {{"--lis"}, "", true, 2, "invalid window id\n"},
   };

@@ -12,7 +12,7 @@
 namespace desktop::fuzz {
 namespace {
 
-constexpr char kWindowSignature[] = "(tus(iiii)(iiii)bbdubu)";
+constexpr char kWindowSignature[] = "(tus(iiii)(iiii)bbdubus)";
 
 struct MessageFree {
   void operator()(DBusMessage* message) const { dbus_message_unref(message); }
@@ -41,6 +41,7 @@ ShellWindow random_window(Random& random) {
   window.layer = random_uint32(random);
   window.focused = chance(random, 20);
   window.client_type = random() % 3;
+  window.app_id = random_title(random);
   return window;
 }
 
@@ -78,6 +79,8 @@ void append_window(DBusMessageIter* items, const ShellWindow& window, bool wrong
   }
   dbus_message_iter_append_basic(&fields, DBUS_TYPE_BOOLEAN, &focused);
   dbus_message_iter_append_basic(&fields, DBUS_TYPE_UINT32, &client_type);
+  const char* app_id = window.app_id.c_str();
+  dbus_message_iter_append_basic(&fields, DBUS_TYPE_STRING, &app_id);
   dbus_message_iter_close_container(items, &fields);
 }
 
@@ -85,7 +88,7 @@ OwnedMessage reply_of(const std::vector<ShellWindow>& windows, bool wrong) {
   OwnedMessage message(dbus_message_new_signal("/a", "a.b", "c"));
   DBusMessageIter args, items;
   dbus_message_iter_init_append(message.get(), &args);
-  const char* signature = wrong ? "(tus(iiii)(iiii)bbddbu)" : kWindowSignature;
+  const char* signature = wrong ? "(tus(iiii)(iiii)bbddbus)" : kWindowSignature;
   dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, signature, &items);
   for (const ShellWindow& window : windows) append_window(&items, window, wrong);
   dbus_message_iter_close_container(&args, &items);
@@ -109,7 +112,7 @@ bool same_window(const ShellWindow& a, const ShellWindow& b) {
   return a.id == b.id && a.pid == b.pid && a.title == b.title && rect(a.frame) == rect(b.frame) &&
          rect(a.buffer) == rect(b.buffer) && a.minimized == b.minimized && a.showing == b.showing &&
          same_opacity && a.layer == b.layer && a.focused == b.focused &&
-         a.client_type == b.client_type;
+         a.client_type == b.client_type && a.app_id == b.app_id;
 }
 
 std::int64_t clamped(std::int64_t value) {

@@ -92,6 +92,9 @@ class WindowSource {
   // has not enabled), as one line; empty when they can. A desktop that is
   // merely unreachable for now is no such error.
   virtual std::string start_error() { return {}; }
+  // Whether the desktop can be asked now, connecting when not connected: an
+  // empty list then means no windows rather than no desktop.
+  virtual bool reachable() { return true; }
 };
 
 }  // namespace desktop

@@ -5,13 +5,14 @@
  * sequence number: it counts up from 1 for every window the shell manages and
  * is never reused while the shell runs.
  *
- * Every window is the struct (tus(iiii)(iiii)bbdubu):
+ * Every window is the struct (tus(iiii)(iiii)bbdubus):
  *   id, pid (0 when unknown), title,
  *   frame (x, y, width, height: the window as the user sees it, without shadows),
  *   buffer (x, y, width, height: the whole surface, client-side shadows included),
  *   minimized, showing (shown on the active workspace and not minimized),
  *   opacity (0..1), layer (mutter's stack layer: 0 desktop, 1 bottom, 2 normal,
- *   4 top/dock, 7 override-redirect), focused, client type (0 Wayland, 1 X11).
+ *   4 top/dock, 7 override-redirect), focused, client type (0 Wayland, 1 X11),
+ *   application id (the Wayland app id, or an X11 window's WM_CLASS class).
  *
  * Only tapdeck and paneprobe are answered, others get AccessDenied (callers.js
  * says how they are told apart); the replies are kept between calls
@@ -158,6 +159,7 @@ class WindowsService {
         on(window, 'notify::minimized', 'minimized');
         on(window, 'workspace-changed', 'workspace');
         on(window, 'notify::title', 'title');
+        on(window, 'notify::wm-class', 'app');
         on(window, 'notify::above', 'layer');
         on(window, 'notify::fullscreen', 'layer');
         ids.push([window, window.connect('unmanaged', () => {

@@ -12,7 +12,7 @@
 
 const { GLib } = imports.gi;
 
-var WINDOW = '(tus(iiii)(iiii)bbdubu)';
+var WINDOW = '(tus(iiii)(iiii)bbdubus)';
 const WINDOW_TYPE = new GLib.VariantType(WINDOW);
 
 function rectOf(rect) {
@@ -36,7 +36,7 @@ function describe(window) {
         window.get_title() || '',
         rectOf(window.get_frame_rect()), rectOf(window.get_buffer_rect()),
         window.minimized, showingOf(window), opacityOf(window), window.get_layer(),
-        window.has_focus(), window.get_client_type(),
+        window.has_focus(), window.get_client_type(), window.get_wm_class() || '',
     ]);
 }
 

@@ -25,6 +25,7 @@ ListedWindow listed_window(const desktop::WindowFacts& listed,
 }  // namespace
 
 std::optional<std::vector<ListedWindow>> DesktopTrackerPlatform::list_windows() {
+  if (!windows_->reachable()) return std::nullopt;
   const std::vector<desktop::WindowFacts> listed = windows_->windows();
   std::optional<std::uint32_t> focused_id;
   const bool list_tells_focus =

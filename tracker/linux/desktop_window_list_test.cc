@@ -19,6 +19,7 @@ class FakeWindowSource : public desktop::WindowSource {
   std::map<std::uint32_t, desktop::WindowFacts> followed;
   std::optional<desktop::WindowFacts> focused;
   int focus_questions = 0;
+  bool answers = true;
 
   std::vector<desktop::WindowFacts> windows() override { return listed; }
   std::optional<desktop::WindowFacts> window(std::uint32_t id) override {
@@ -26,6 +27,7 @@ class FakeWindowSource : public desktop::WindowSource {
     if (found == followed.end()) return std::nullopt;
     return found->second;
   }
+  bool reachable() override { return answers; }
   std::optional<desktop::WindowFacts> focused_window() override {
     ++focus_questions;
     return focused;
@@ -97,8 +99,18 @@ TEST(DesktopWindowList, FocusFromTheListWhenItTellsIt) {
   EXPECT_EQ(fake->focus_questions, 0);
 }
 
-TEST(DesktopWindowList, AnEmptyDesktopListsNothing) {
-  EXPECT_TRUE(list_of(std::make_unique<FakeWindowSource>()).empty());
+TEST(DesktopWindowList, AnEmptyDesktopListsNothingAndAnUnreachableOneCannotBeListed) {
+  auto empty = std::make_unique<FakeWindowSource>();
+  DesktopTrackerPlatform listed(std::move(empty));
+  ASSERT_TRUE(listed.list_windows());
+  EXPECT_TRUE(listed.list_windows()->empty());
+
+  auto gone = std::make_unique<FakeWindowSource>();
+  gone->answers = false;
+  gone->listed = {facts(1, "kept from before")};
+  gone->followed[1] = shown(1, {0, 0, 100, 100});
+  DesktopTrackerPlatform unlisted(std::move(gone));
+  EXPECT_FALSE(unlisted.list_windows());
 }
 
 }  // namespace

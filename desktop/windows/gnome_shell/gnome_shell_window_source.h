@@ -43,6 +43,7 @@ class GnomeShellWindowSource : public WindowSource {
   std::optional<WindowFacts> window(std::uint32_t id) override;
   std::optional<WindowFacts> window_at(std::int32_t x, std::int32_t y) override;
   std::string start_error() override;
+  bool reachable() override { return bus_ != nullptr || connect(); }
 
  private:
   bool connect();

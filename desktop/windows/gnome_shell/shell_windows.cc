@@ -60,7 +60,9 @@ bool read_window(DBusMessageIter* iter, ShellWindow* out) {
       read_rect(&fields, &out->buffer) && read_bool(&fields, &out->minimized) &&
       read_bool(&fields, &out->showing) && read_basic(&fields, DBUS_TYPE_DOUBLE, &out->opacity) &&
       read_basic(&fields, DBUS_TYPE_UINT32, &layer) && read_bool(&fields, &out->focused) &&
-      read_basic(&fields, DBUS_TYPE_UINT32, &client_type);
+      read_basic(&fields, DBUS_TYPE_UINT32, &client_type) &&
+      (dbus_message_iter_get_arg_type(&fields) == DBUS_TYPE_INVALID ||
+       read_string(&fields, &out->app_id));
   out->id = id;
   out->pid = pid;
   out->layer = layer;
@@ -112,6 +114,7 @@ WindowFacts shell_window_facts(const ShellWindow& window) {
   facts.id = static_cast<std::uint32_t>(window.id);
   facts.pid = window.pid;
   facts.title = window.title;
+  facts.app_id = window.app_id;
   facts.frame = window.frame;
   facts.content = window.buffer;
   facts.content_relative = window.client_type == kShellWaylandClient;

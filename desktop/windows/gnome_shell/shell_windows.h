@@ -2,9 +2,11 @@
 
 // What both tools read from our GNOME Shell extension (gnome-shell/extension,
 // service org.desktophands.Windows): windows as structs
-// (tus(iiii)(iiii)bbdubu) = id, pid, title, frame, buffer, minimized,
-// showing, opacity, layer, focused, client type; top first, as the shell
-// stacks them.
+// (tus(iiii)(iiii)bbdubus) = id, pid, title, frame, buffer, minimized,
+// showing, opacity, layer, focused, client type, application id (the
+// Wayland app id, or an X11 window's WM_CLASS class); top first, as the
+// shell stacks them. An extension older than the tools sends no
+// application id, which reads as none.
 //
 // The window number is the extension's id (mutter's stable sequence). Frame:
 // the frame rectangle, the window as the user sees it and points at it,
@@ -48,6 +50,7 @@ struct ShellWindow {
   std::uint32_t layer = kShellNormalLayer;
   bool focused = false;
   std::uint32_t client_type = kShellWaylandClient;  // 0 Wayland, 1 X11 (Xwayland)
+  std::string app_id = {};
 };
 
 // The windows of a reply whose first argument is the array of window

@@ -25,7 +25,7 @@ void append_rect(DBusMessageIter* parent, const ScreenRect& rect) {
   dbus_message_iter_close_container(parent, &fields);
 }
 
-void append_window(DBusMessageIter* array, const ShellWindow& window) {
+void append_window(DBusMessageIter* array, const ShellWindow& window, bool with_app_id) {
   DBusMessageIter fields;
   dbus_message_iter_open_container(array, DBUS_TYPE_STRUCT, nullptr, &fields);
   const dbus_uint64_t id = window.id;
@@ -43,15 +43,19 @@ void append_window(DBusMessageIter* array, const ShellWindow& window) {
   dbus_message_iter_append_basic(&fields, DBUS_TYPE_UINT32, &numbers[1]);
   dbus_message_iter_append_basic(&fields, DBUS_TYPE_BOOLEAN, &flags[2]);
   dbus_message_iter_append_basic(&fields, DBUS_TYPE_UINT32, &numbers[2]);
+  const char* app_id = window.app_id.c_str();
+  if (with_app_id) dbus_message_iter_append_basic(&fields, DBUS_TYPE_STRING, &app_id);
   dbus_message_iter_close_container(array, &fields);
 }
 
-dbus::Message shell_reply_of(const std::vector<ShellWindow>& windows) {
+// `with_app_id` false: the reply of an extension older than the tools.
+dbus::Message shell_reply_of(const std::vector<ShellWindow>& windows, bool with_app_id = true) {
   dbus::Message message = new_shell_reply();
   DBusMessageIter args, array;
   dbus_message_iter_init_append(message.get(), &args);
-  dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "(tus(iiii)(iiii)bbdubu)", &array);
-  for (const ShellWindow& window : windows) append_window(&array, window);
+  const char* signature = with_app_id ? "(tus(iiii)(iiii)bbdubus)" : "(tus(iiii)(iiii)bbdubu)";
+  dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, signature, &array);
+  for (const ShellWindow& window : windows) append_window(&array, window, with_app_id);
   dbus_message_iter_close_container(&args, &array);
   return message;
 }
@@ -61,6 +65,7 @@ ShellWindow gtk_window() {
   window.id = 7;
   window.pid = 4321;
   window.title = "Notes";
+  window.app_id = "org.example.Notes";
   window.frame = {38, 45, 300, 237};
   window.buffer = {12, 22, 352, 289};
   window.showing = true;
@@ -84,6 +89,8 @@ TEST(ShellWindows, ReadsEveryMemberOfEveryWindow) {
   EXPECT_EQ(first.id, 7u);
   EXPECT_EQ(first.pid, 4321u);
   EXPECT_EQ(first.title, "Notes");
+  EXPECT_EQ(first.app_id, "org.example.Notes");
+  EXPECT_EQ(shell_window_facts(first).app_id, "org.example.Notes");
   EXPECT_EQ(first.frame.y, 45);
   EXPECT_EQ(first.buffer.width, 352);
   EXPECT_TRUE(first.showing && first.focused && !first.minimized);
@@ -93,6 +100,15 @@ TEST(ShellWindows, ReadsEveryMemberOfEveryWindow) {
   EXPECT_DOUBLE_EQ(read.opacity, 0.5);
   EXPECT_EQ(read.layer, 4u);
   EXPECT_EQ(read.client_type, 1u);
+}
+
+TEST(ShellWindows, AnOlderExtensionsWindowsHaveNoApplicationId) {
+  dbus::Message message = shell_reply_of({gtk_window()}, false);
+  const auto windows = read_shell_windows(message.get());
+  ASSERT_TRUE(windows);
+  ASSERT_EQ(windows->size(), 1u);
+  EXPECT_EQ((*windows)[0].title, "Notes");
+  EXPECT_EQ((*windows)[0].app_id, "");
 }
 
 TEST(ShellWindows, AnEmptyArrayIsNoWindowAndOtherShapesAreNoReply) {

@@ -44,6 +44,7 @@ class KwinWindowSource : public WindowSource {
   // this program. Every query also tries once when not connected, so a
   // restarted compositor is picked up at the next one.
   bool connect() { return plasma_.connected() || plasma_.connect(); }
+  bool reachable() override { return connect(); }
 
   std::vector<WindowFacts> windows() override;
   std::optional<WindowFacts> window(std::uint32_t id) override;

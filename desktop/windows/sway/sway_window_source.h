@@ -36,6 +36,7 @@ class SwayWindowSource : public WindowSource {
 
   std::vector<WindowFacts> windows() override;
   std::optional<WindowFacts> window(std::uint32_t id) override;
+  bool reachable() override { return connect(); }
 
  private:
   using Clock = std::chrono::steady_clock;

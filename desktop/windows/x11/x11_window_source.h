@@ -37,6 +37,7 @@ class X11WindowSource : public WindowSource {
   // Connects now unless connected; false when no X server answers (within
   // the bound).
   bool connect();
+  bool reachable() override { return connect(); }
 
   std::vector<WindowFacts> windows() override;
   std::optional<WindowFacts> window(std::uint32_t id) override;

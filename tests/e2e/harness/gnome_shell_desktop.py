@@ -94,7 +94,7 @@ function init() {
 """
 CALLERS_VARIABLE = "DESKTOP_HANDS_CALLERS"
 FIELDS = ("id", "pid", "title", "frame", "buffer", "minimized", "showing", "opacity", "layer",
-          "focused", "client_type")
+          "focused", "client_type", "app_id")
 
 
 def gnome_shell_available():

@@ -36,6 +36,17 @@ class ListArgumentsTest(unittest.TestCase):
                 self.assertEqual((done.returncode, done.stdout), (2, b""))
                 self.assertEqual(done.stderr, b"usage: paneprobe --list\n")
 
+    def test_a_window_system_out_of_reach_cannot_be_listed(self):
+        # No windows and no desktop are told apart: nothing listed is not "no windows".
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("WAYLAND_DISPLAY", "SWAYSOCK", "XDG_CURRENT_DESKTOP",
+                            "XDG_SESSION_TYPE", "DBUS_SESSION_BUS_ADDRESS")}
+        env["DISPLAY"] = ":1987"
+        done = x11.subprocess.run([PANEPROBE, "--list"], capture_output=True, text=True,
+                                  timeout=10, env=env)
+        self.assertEqual((done.returncode, done.stdout), (1, ""))
+        self.assertIn("cannot be reached", done.stderr)
+
 
 @list_only
 class X11ListTest(ListContract, x11.WindowManagerTest):
@@ -55,9 +66,6 @@ class SwayListTest(ListContract, sway.SwayFollowTest):
 
 @list_only
 class GnomeShellListTest(ListContract, gnome.GnomeShellFollowTest):
-    # The extension's window list has no application id.
-    APP_TOLD = False
-
     def raise_window(self, window):
         self.desk.act("Activate", window.id)
 
