@@ -17,9 +17,9 @@ namespace tapdeck {
 namespace {
 
 constexpr std::array<std::string_view, 13> listed_roles = {
-    "AXButton",    "AXLink",      "AXMenuItem",    "AXMenuButton", "AXCheckBox",
-    "AXRadioButton", "AXTextField", "AXTextArea",  "AXSearchField", "AXComboBox",
-    "AXSlider",    "AXIncrementor", "AXSortButton"};
+    "AXButton",      "AXLink",        "AXMenuItem",  "AXMenuButton",  "AXCheckBox",
+    "AXRadioButton", "AXTextField",   "AXTextArea",  "AXSearchField", "AXComboBox",
+    "AXSlider",      "AXIncrementor", "AXSortButton"};
 
 // One element waiting in the walk, with the label of the nearest listed element that holds
 // it: a text that only repeats its button's label is not a second thing a person sees.
@@ -75,8 +75,8 @@ bool append_children(AccessibilityService& ax, const PendingStep& parent,
     OwnedElement child(ax, ax.copy_array_element(children.get(), index));
     if (!child) continue;
     ax.prefetch_element(child.get());
-    queue.push_back({std::make_shared<WalkStep>(std::move(child), parent.step),
-                     parent.holder_label});
+    queue.push_back(
+        {std::make_shared<WalkStep>(std::move(child), parent.step), parent.holder_label});
   }
   return false;
 }
@@ -136,9 +136,10 @@ void sort_reading_order(std::vector<ListedElement>& elements) {
            elements[row_end].frame.origin.y - row_top <= kSameRowTolerance) {
       ++row_end;
     }
-    std::stable_sort(elements.begin() + static_cast<std::ptrdiff_t>(row_start),
-                     elements.begin() + static_cast<std::ptrdiff_t>(row_end),
-                     [](const auto& a, const auto& b) { return a.frame.origin.x < b.frame.origin.x; });
+    std::stable_sort(
+        elements.begin() + static_cast<std::ptrdiff_t>(row_start),
+        elements.begin() + static_cast<std::ptrdiff_t>(row_end),
+        [](const auto& a, const auto& b) { return a.frame.origin.x < b.frame.origin.x; });
     row_start = row_end;
   }
 }

@@ -69,20 +69,23 @@ TEST_F(ElementListTest, WhatAPersonDoesNotSeeIsLeftOut) {
   };
   const HideCase cases[] = {
       {"hidden", [](SimDesktop& d, int, int b) { d.set_hidden(b, true); }},
-      {"hidden container", [](SimDesktop& d, int w, int b) {
+      {"hidden container",
+       [](SimDesktop& d, int w, int b) {
          const int box_element = d.add(w, "AXGroup", "", box(0, 0, 400, 300));
          d.set_attribute(w, kAXChildren, SimAttribute{true, SimValue::array({box_element})});
          d.set_attribute(box_element, kAXChildren, SimAttribute{true, SimValue::array({b})});
          d.set_hidden(box_element, true);
        }},
-      {"scrolled out of its pane", [](SimDesktop& d, int w, int b) {
+      {"scrolled out of its pane",
+       [](SimDesktop& d, int w, int b) {
          const int pane = d.add(w, "AXScrollArea", "", box(0, 0, 400, 100));
          d.set_attribute(w, kAXChildren, SimAttribute{true, SimValue::array({pane})});
          d.set_attribute(pane, kAXChildren, SimAttribute{true, SimValue::array({b})});
        }},
       {"off the window", [](SimDesktop& d, int, int b) { d.set_frame(b, box(500, 150, 60, 20)); }},
       {"no frame", [](SimDesktop& d, int, int b) { d.set_frame(b, std::nullopt); }},
-      {"under another window", [](SimDesktop& d, int, int) {
+      {"under another window",
+       [](SimDesktop& d, int, int) {
          const int other = d.add_application("Other");
          d.add_window(other, "Front", box(0, 100, 400, 200));
        }},
