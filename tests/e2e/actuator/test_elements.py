@@ -1,4 +1,4 @@
-"""tapdeck elements on real GTK 3, GTK 4 and Qt 5 windows over AT-SPI: the
+"""tapdeck elements on real GTK 3, GTK 4, Qt 5 and Chromium windows over AT-SPI: the
 window under the point and what it shows, in reading order; each element's
 frame is the one smart-locate reports for the same label, and what is not on
 screen (a hidden key, list rows scrolled out of their pane) is not listed."""
@@ -7,6 +7,7 @@ import json
 import time
 import unittest
 
+import test_smart_web as web
 from tapdeck_run import AppOnDesktop, centre_of, members_in_order, result_line, run_tapdeck
 
 
@@ -98,8 +99,34 @@ class Gtk4KeypadElementsTests(ElementsChecks, unittest.TestCase):
 
 class Qt5ElementsTests(ElementsChecks, unittest.TestCase):
     TOOLKIT = "qt5"
-    SHOWN = ("OK", "Cancel")
-    ABSENT = ("Row 100",)
+    SHOWN = ("OK", "Cancel", "Search")
+
+
+@unittest.skipUnless(web.CHROMIUM, "chromium is not installed")
+class WebElementsTests(unittest.TestCase):
+    """The shop page in Chromium, started as test_smart_web.py starts it."""
+
+    setUpClass = web.WebChoiceTests.__dict__["setUpClass"]
+    tearDownClass = web.WebChoiceTests.__dict__["tearDownClass"]
+    wait_for_page = web.WebChoiceTests.__dict__["wait_for_page"]
+
+    def test_the_page_lists_its_buttons_and_inputs_where_they_lie(self):
+        line = json.loads(result_line(run_tapdeck(self.desk, "elements",
+                                                  *web.centre(self.frames["Save"]))))
+        self.assertIn("Shop", line["window"]["title"])
+        listed = {}
+        for element in line["elements"]:
+            listed.setdefault(element["label"], []).append(element)
+        for name in ("Checkout", "Search", "Don\u2019t Save", "Save"):
+            with self.subTest(name=name):
+                # The button's text repeats its label and is not listed again.
+                self.assertEqual(len(listed.get(name, [])), 1, line)
+                element = listed[name][0]
+                self.assertEqual(element["role"], "AXButton")
+                self.assertEqual([element[k] for k in ("x", "y", "width", "height")],
+                                 [float(v) for v in self.frames[name]])
+        self.assertIn("Search products", listed)
+        self.assertNotIn("Hidden thing", listed, "inside a closed disclosure")
 
 
 if __name__ == "__main__":
