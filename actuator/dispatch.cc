@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "element_list.h"
 #include "keyboard.h"
 #include "pointer.h"
 #include "reports.h"
@@ -16,7 +17,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: tapdeck smart-click <x> <y> <target> | smart-double-click <x> <y> <target> | "
-    "smart-move <x> <y> <target> | smart-locate <x> <y> <target> | click <x> <y> | "
+    "smart-move <x> <y> <target> | smart-locate <x> <y> <target> | elements <x> <y> | "
+    "click <x> <y> | "
     "scroll <x> <y> <deltaY> | paste | key <key> | shortcut <keys>\n";
 
 struct Command;
@@ -68,6 +70,12 @@ int run_click_command(ActuatorPlatform& platform, const Command&, const char* co
   return 0;
 }
 
+int run_elements_command(ActuatorPlatform& platform, const Command&, const char* const* argv) {
+  double x = 0, y = 0;
+  if (!read_point(argv, &x, &y)) return reject(platform, "invalid coordinates\n");
+  return run_elements(platform, x, y);
+}
+
 int run_scroll_command(ActuatorPlatform& platform, const Command&, const char* const* argv) {
   double x = 0, y = 0, delta_y = 0;
   if (!read_point(argv, &x, &y) || !read_coordinate(argv[4], &delta_y) || delta_y == 0) {
@@ -83,12 +91,13 @@ int run_smart_command(ActuatorPlatform& platform, const Command& command, const 
   return run_smart_action(platform, {smart.kind, smart.action, smart.pause, x, y, argv[4]});
 }
 
-constexpr std::array<Command, 9> commands = {{
+constexpr std::array<Command, 10> commands = {{
     {"paste", 0, run_paste_command},
     {"shortcut", 1, run_shortcut_command},
     {"key", 1, run_key_command},
     {"click", 2, run_click_command},
     {"scroll", 3, run_scroll_command},
+    {"elements", 2, run_elements_command},
     {"smart-click", 3, run_smart_command, {POINTER_CLICK, "click", true}},
     {"smart-double-click", 3, run_smart_command, {POINTER_DOUBLE_CLICK, "double_click", true}},
     {"smart-move", 3, run_smart_command, {POINTER_MOVE, "move", false}},

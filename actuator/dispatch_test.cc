@@ -13,8 +13,8 @@ namespace {
 
 const std::string kUsage =
     "usage: tapdeck smart-click <x> <y> <target> | smart-double-click <x> <y> <target> | "
-    "smart-move <x> <y> <target> | smart-locate <x> <y> <target> | click <x> <y> | "
-    "scroll <x> <y> <deltaY> | paste | key <key> | shortcut <keys>\n";
+    "smart-move <x> <y> <target> | smart-locate <x> <y> <target> | elements <x> <y> | "
+    "click <x> <y> | scroll <x> <y> <deltaY> | paste | key <key> | shortcut <keys>\n";
 
 std::string click_line(const std::string& x, const std::string& y) {
   return "{\"action\":\"click\",\"method\":\"coordinate\",\"matched\":false,\"x\":" + x +
@@ -71,6 +71,9 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{{"click", "nan", "INF"}, 0, click_line("null", "null"), ""},
         CommandCase{{"smart-click", "abc", "1", "OK"}, 2, "", "invalid coordinates\n"},
         CommandCase{{"smart-locate", "1", "x", ""}, 2, "", "invalid coordinates\n"},
+        CommandCase{{"elements", "1", "x"}, 2, "", "invalid coordinates\n"},
+        CommandCase{{"elements", "1"}, 2, "", kUsage},
+        CommandCase{{"elements", "1", "2", "OK"}, 2, "", kUsage},
         // Scroll.
         CommandCase{{"scroll", "1", "2", "0"}, 2, "", "invalid scroll arguments\n"},
         CommandCase{{"scroll", "1", "2", "-0"}, 2, "", "invalid scroll arguments\n"},

@@ -81,26 +81,6 @@ bool is_pane_role(const std::optional<std::string>& role) {
   return role == "AXWebArea" || role == "AXScrollArea";
 }
 
-// Hit-tests the point and walks up to the nearest window; when the walk finds none, the
-// AXWindow attribute of where it stopped decides. On the way, the nearest document or scroll
-// pane holding the point is kept in *pane.
-OwnedElement copy_window_under_point(AccessibilityService& ax, ElementRef system_wide, double x,
-                                     double y, OwnedElement* pane) {
-  OwnedElement current(
-      ax, ax.copy_element_at_position(system_wide, static_cast<float>(x), static_cast<float>(y)));
-  if (!current) return OwnedElement();
-  for (int step = 0;; ++step) {
-    const std::optional<std::string> role = copy_string_attribute(ax, current.get(), kAXRole);
-    if (role == "AXWindow") return current;
-    if (!*pane && is_pane_role(role)) *pane = OwnedElement(ax, ax.retain_element(current.get()));
-    OwnedElement parent = copy_element_attribute(ax, current.get(), kAXParent);
-    if (!parent) break;
-    current = std::move(parent);
-    if (step > kMaxWalkSteps) break;
-  }
-  return copy_element_attribute(ax, current.get(), kAXWindow);
-}
-
 OwnedElement copy_focused_window(AccessibilityService& ax, ElementRef system_wide) {
   OwnedElement application = copy_element_attribute(ax, system_wide, kAXFocusedApplication);
   if (!application) return OwnedElement();
@@ -153,6 +133,23 @@ int act_and_report(ActuatorPlatform& platform, ElementRef system_wide, pointer_k
 }
 
 }  // namespace
+
+OwnedElement copy_window_under_point(AccessibilityService& ax, ElementRef system_wide, double x,
+                                     double y, OwnedElement* pane) {
+  OwnedElement current(
+      ax, ax.copy_element_at_position(system_wide, static_cast<float>(x), static_cast<float>(y)));
+  if (!current) return OwnedElement();
+  for (int step = 0;; ++step) {
+    const std::optional<std::string> role = copy_string_attribute(ax, current.get(), kAXRole);
+    if (role == "AXWindow") return current;
+    if (!*pane && is_pane_role(role)) *pane = OwnedElement(ax, ax.retain_element(current.get()));
+    OwnedElement parent = copy_element_attribute(ax, current.get(), kAXParent);
+    if (!parent) break;
+    current = std::move(parent);
+    if (step > kMaxWalkSteps) break;
+  }
+  return copy_element_attribute(ax, current.get(), kAXWindow);
+}
 
 bool target_wants_text_input(std::string_view target) {
   const std::u32string folded_target = fold_for_reading(target);

@@ -22,6 +22,12 @@ bool target_wants_text_input(std::string_view target);
 // box", "email" of "email input").
 SearchTarget read_search_target(std::string_view target);
 
+// Hit-tests (x, y) and walks up to the nearest window; when the walk finds none, the
+// AXWindow attribute of where it stopped decides. On the way, the nearest document or scroll
+// pane holding the point is kept in *pane. Empty when there is no window there.
+OwnedElement copy_window_under_point(AccessibilityService& ax, ElementRef system_wide, double x,
+                                     double y, OwnedElement* pane);
+
 // One smart command as read from the command line.
 struct SmartRequest {
   pointer_kind kind;

@@ -109,19 +109,11 @@ std::string random_target(Random& random) {
 }
 
 std::string random_word(Random& random) {
-  static const std::array<const char*, 13> words = {"paste",
-                                                    "shortcut",
-                                                    "key",
-                                                    "click",
-                                                    "scroll",
-                                                    "smart-click",
-                                                    "smart-double-click",
-                                                    "smart-move",
-                                                    "smart-locate",
-                                                    "CLICK",
-                                                    "smart-press",
-                                                    "",
-                                                    "click "};
+  static const std::array<const char*, 14> words = {
+      "paste",      "shortcut",     "key",         "click",
+      "scroll",     "elements",     "smart-click", "smart-double-click",
+      "smart-move", "smart-locate", "CLICK",       "smart-press",
+      "",           "click "};
   return pick(random, words);
 }
 
@@ -135,7 +127,7 @@ std::string random_operand(Random& random, const std::string& word, std::size_t 
 std::size_t operand_count(const std::string& word) {
   if (word == "paste") return 0;
   if (word == "key" || word == "shortcut") return 1;
-  if (word == "click") return 2;
+  if (word == "click" || word == "elements") return 2;
   return 3;
 }
 

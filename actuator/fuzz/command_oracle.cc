@@ -12,8 +12,8 @@ namespace {
 
 const std::string kUsage =
     "usage: tapdeck smart-click <x> <y> <target> | smart-double-click <x> <y> <target> | "
-    "smart-move <x> <y> <target> | smart-locate <x> <y> <target> | click <x> <y> | scroll <x> "
-    "<y> <deltaY> | paste | key <key> | shortcut <keys>\n";
+    "smart-move <x> <y> <target> | smart-locate <x> <y> <target> | elements <x> <y> | "
+    "click <x> <y> | scroll <x> <y> <deltaY> | paste | key <key> | shortcut <keys>\n";
 
 // The forms strtod accepts after its leading white space.
 const std::regex& number_form() {
@@ -52,14 +52,9 @@ struct Word {
   std::size_t operands;  // the word included
 };
 
-constexpr Word kWords[] = {{"paste", 1},
-                           {"shortcut", 2},
-                           {"key", 2},
-                           {"click", 3},
-                           {"scroll", 4},
-                           {"smart-click", 4},
-                           {"smart-double-click", 4},
-                           {"smart-move", 4},
+constexpr Word kWords[] = {{"paste", 1},       {"shortcut", 2},           {"key", 2},
+                           {"click", 3},       {"elements", 3},           {"scroll", 4},
+                           {"smart-click", 4}, {"smart-double-click", 4}, {"smart-move", 4},
                            {"smart-locate", 4}};
 
 std::string smart_action_name(const std::string& word) {
@@ -161,6 +156,7 @@ Expected expect_command(const std::vector<std::string>& operands) {
     return expected;
   }
   if (word == "scroll") return expect_scroll(operands);
+  if (word == "elements") return expect_pointer(operands, "elements");
   return expect_pointer(operands, smart_action_name(word));
 }
 
