@@ -68,6 +68,20 @@ class PlacementContract(AppOnDesktop):
             self.assertEqual(line["focused"], OK_BUTTON)
         self.app.wait_for("clicked", since=since, widget="ok")
 
+    def test_elements_lists_the_button_where_a_smart_command_places_it(self):
+        if not self.desk.places_elements:
+            self.skipTest("this desktop cannot place accessibility extents")
+        x, y = self.centre("entry")
+        line = json.loads(self.tapdeck("elements", x, y))
+        self.assertEqual(line["action"], "elements")
+        self.assertTrue(line["window"]["title"], line)
+        listed = [e for e in line["elements"] if e["label"] == "OK"]
+        self.assertEqual([e["role"] for e in listed], ["AXButton"], line)
+        located = json.loads(self.tapdeck("smart-locate", x, y, "OK"))
+        self.assertEqual({k: listed[0][k] for k in ("x", "y", "width", "height")},
+                         located["frame"])
+        self.assert_nothing_held()
+
 
 class GtkInputContract(PlacementContract):
     """GTK 3 and GTK 4 (fixtures/gtk3_app.py, gtk4_app.py)."""
