@@ -2,8 +2,8 @@
 request finds a button of a native GTK 3 and GTK 4 window by its text, its
 window-relative AT-SPI extents placed by the window's buffer (GTK 3) or
 frame (GTK 4) as the extension reports them, checked against where the
-widget really is; a smart click there reaches it (input through mutter's
-remote desktop session). A tapdeck the extension does not answer says so
+widget really is; tapdeck elements lists it at the same place; a smart click
+there reaches it (input through mutter's remote desktop session). A tapdeck the extension does not answer says so
 and acts without native windows."""
 
 import json
@@ -74,6 +74,18 @@ class GnomeShellTests:
         self.assertLessEqual(frame["x"] + frame["width"], ok["x"] + ok["width"])
         self.assertLessEqual(frame["y"] + frame["height"], ok["y"] + ok["height"])
 
+    def test_elements_lists_the_button_where_smart_locate_places_it(self):
+        x, y = self.app.centre("entry")
+        line = self.tapdeck("elements", x, y)
+        self.assertEqual(line["window"]["title"], f"tapdeck {self.TOOLKIT} fixture")
+        # The window as its toolkit reports it: GTK 3 counts the shadows it draws.
+        self.assertLessEqual(line["window"]["x"], 240)
+        self.assertGreater(line["window"]["x"] + line["window"]["width"], 240)
+        listed = [e for e in line["elements"] if e["label"] == "OK"]
+        self.assertEqual([e["role"] for e in listed], ["AXButton"], line)
+        located = self.tapdeck("smart-locate", x, y, "OK")
+        self.assertEqual({k: listed[0][k] for k in ("x", "y", "width", "height")},
+                         located["frame"])
 
     def test_smart_click_reaches_the_button(self):
         # Input through mutter's remote desktop session, aimed by the frame.
