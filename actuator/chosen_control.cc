@@ -26,14 +26,6 @@ std::vector<OwnedElement> copy_children(AccessibilityService& ax, ElementRef ele
   return children;
 }
 
-bool is_hidden(AccessibilityService& ax, ElementRef element) {
-  ValueRef raw = nullptr;
-  const bool ok = ax.copy_attribute_value(element, kAXHidden, &raw);
-  OwnedValue value(ax, raw);
-  bool flag = false;
-  return ok && value && ax.boolean_value(value.get(), &flag) && flag;
-}
-
 bool is_input_control(const std::optional<std::string>& role) {
   return is_text_input_role(role) || role == "AXIncrementor" || role == "AXSlider";
 }
@@ -88,7 +80,7 @@ void note_beside(AccessibilityService& ax, ElementRef element, const Rect& frame
 void look_beside(AccessibilityService& ax, ElementRef element, const Rect& label, int depth,
                  BesideControls& beside) {
   if (++beside.looked_at > kMaxPassingWalk) return;
-  if (is_hidden(ax, element)) return;
+  if (element_hidden(ax, element)) return;
   if (is_input_control(copy_string_attribute(ax, element, kAXRole))) {
     Rect frame;
     if (!element_frame(ax, element, &frame)) return;
@@ -113,7 +105,7 @@ bool count_text_inputs(ActuatorPlatform& platform, ElementRef element, double de
     const bool too_large = next >= static_cast<std::size_t>(kMaxPassingWalk);
     if (too_large || platform.monotonic_milliseconds() > deadline_ms) return false;
     ElementRef current = queue[next].get();
-    if (is_hidden(ax, current)) continue;
+    if (element_hidden(ax, current)) continue;
     if (is_text_input_role(copy_string_attribute(ax, current, kAXRole))) {
       Rect found;
       if (element_frame(ax, current, &found) && ++*count == 1) {

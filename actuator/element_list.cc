@@ -28,14 +28,6 @@ struct PendingStep {
   std::shared_ptr<const std::string> holder_label;
 };
 
-bool is_hidden(AccessibilityService& ax, ElementRef element) {
-  ValueRef raw = nullptr;
-  const bool ok = ax.copy_attribute_value(element, kAXHidden, &raw);
-  OwnedValue value(ax, raw);
-  bool flag = false;
-  return ok && value && ax.boolean_value(value.get(), &flag) && flag;
-}
-
 // A pointer event at the centre of the visible part must reach the element, not a window
 // over it.
 bool covered(AccessibilityService& ax, ElementRef element, const Rect& visible) {
@@ -98,7 +90,7 @@ void walk_window(ActuatorPlatform& platform, ElementRef window, double deadline_
       return;
     }
     PendingStep current = std::move(queue[next]);
-    if (is_hidden(ax, current.step->element.get())) continue;
+    if (element_hidden(ax, current.step->element.get())) continue;
     if (next > 0) {
       if (std::optional<ListedElement> listed = read_listed(ax, current)) {
         current.holder_label = std::make_shared<const std::string>(listed->label);
@@ -107,16 +99,6 @@ void walk_window(ActuatorPlatform& platform, ElementRef window, double deadline_
     }
     if (append_children(ax, current, queue, limit)) list.truncated = true;
   }
-}
-
-void write_frame_members(std::string& out, const Rect& frame) {
-  write_json_number_member(out, "x", frame.origin.x);
-  out += ',';
-  write_json_number_member(out, "y", frame.origin.y);
-  out += ',';
-  write_json_number_member(out, "width", frame.size.width);
-  out += ',';
-  write_json_number_member(out, "height", frame.size.height);
 }
 
 }  // namespace

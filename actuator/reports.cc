@@ -40,13 +40,7 @@ void write_optional_string(std::string& out, const std::optional<std::string>& t
 
 void write_frame_member(std::string& out, const Rect& frame) {
   out += "\"frame\":{";
-  write_json_number_member(out, "x", frame.origin.x);
-  out += ',';
-  write_json_number_member(out, "y", frame.origin.y);
-  out += ',';
-  write_json_number_member(out, "width", frame.size.width);
-  out += ',';
-  write_json_number_member(out, "height", frame.size.height);
+  write_frame_members(out, frame);
   out += "},";
 }
 
@@ -205,6 +199,16 @@ void write_result(AccessibilityService& ax, ElementRef system_wide, const char* 
   write_focused_json(ax, system_wide, out);
   write_nearby_member(nearby, out);
   out += "}\n";
+}
+
+void write_frame_members(std::string& out, const Rect& frame) {
+  write_json_number_member(out, "x", frame.origin.x);
+  out += ',';
+  write_json_number_member(out, "y", frame.origin.y);
+  out += ',';
+  write_json_number_member(out, "width", frame.size.width);
+  out += ',';
+  write_json_number_member(out, "height", frame.size.height);
 }
 
 }  // namespace tapdeck

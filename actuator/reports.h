@@ -50,6 +50,9 @@ std::optional<std::string> copy_own_label(AccessibilityService& ax, ElementRef e
 // label of the direct parent, then to "". Each text is cut to kMaxReportedTextCharacters.
 void write_element_json(AccessibilityService& ax, ElementRef element, std::string& out);
 
+// Appends the members "x", "y", "width" and "height" of the frame, with commas between them.
+void write_frame_members(std::string& out, const Rect& frame);
+
 // Appends ,"focused": and the element object of the focused UI element, or null.
 void write_focused_json(AccessibilityService& ax, ElementRef system_wide, std::string& out);
 

@@ -62,13 +62,7 @@ class ExaminedElement {
     return *frame_;
   }
 
-  bool hidden() {
-    ValueRef raw = nullptr;
-    const bool ok = ax_.copy_attribute_value(element_, kAXHidden, &raw);
-    OwnedValue value(ax_, raw);
-    bool flag = false;
-    return ok && value && ax_.boolean_value(value.get(), &flag) && flag;
-  }
+  bool hidden() { return element_hidden(ax_, element_); }
 
   // Same answer as copy_element_label.
   const std::string* label() {
@@ -340,6 +334,14 @@ bool element_frame(AccessibilityService& ax, ElementRef element, Rect* frame) {
   if (!(rect.size.width > 1.0 && rect.size.height > 1.0)) return false;
   *frame = rect;
   return true;
+}
+
+bool element_hidden(AccessibilityService& ax, ElementRef element) {
+  ValueRef raw = nullptr;
+  const bool ok = ax.copy_attribute_value(element, kAXHidden, &raw);
+  OwnedValue value(ax, raw);
+  bool flag = false;
+  return ok && value && ax.boolean_value(value.get(), &flag) && flag;
 }
 
 void search_tree(ActuatorPlatform& platform, ElementRef root, SearchRun& run) {

@@ -73,6 +73,9 @@ bool is_text_input_role(const std::optional<std::string>& role);
 // taller than one point; false (and *frame untouched) otherwise.
 bool element_frame(AccessibilityService& ax, ElementRef element, Rect* frame);
 
+// Whether the element says it is hidden; an element that cannot tell is not.
+bool element_hidden(AccessibilityService& ax, ElementRef element);
+
 // Breadth-first search of the tree under `root` (borrowed) for the element that matches
 // run.target best; also collects nearby labels. Only the part of an element inside all its
 // ancestors' frames is on screen (visible_part), and the best element must not lie under
