@@ -22,6 +22,11 @@ namespace {
 using Globals = FakeInputDevice::Globals;
 
 constexpr int kRoundtripTimeoutMs = 1000;
+// KWin answers a new client only after looking up its .desktop file, which
+// takes hundreds of milliseconds on a busy desktop. Nothing has been sent by
+// then, so a slow welcome loses no input: it gets a longer bound than the
+// confirmation of events.
+constexpr int kWelcomeTimeoutMs = 3000;
 // Absolute motion and keys came with version 4 of the interface.
 constexpr std::uint32_t kFakeInputVersion = 4;
 constexpr double kWheelNotchValue = 15.0;  // what a mouse wheel notch scrolls in wl_pointer units
@@ -89,17 +94,17 @@ void destroy_globals(Globals& globals) {
 bool read_globals(wl_display* display, Globals& globals) {
   globals.registry = wl_display_get_registry(display);
   wl_registry_add_listener(globals.registry, &kRegistryListener, &globals);
-  return desktop::roundtrip_within(display, kRoundtripTimeoutMs);
+  return desktop::roundtrip_within(display, kWelcomeTimeoutMs);
 }
 
 // The seat's capabilities, then the keyboard's keymap: two round trips that
 // only keys need. The keyboard is asked for only to learn the keymap.
 std::unique_ptr<KwinKeymap> read_session_keymap(wl_display* display, Globals& globals) {
-  if (globals.seat != nullptr && desktop::roundtrip_within(display, kRoundtripTimeoutMs) &&
+  if (globals.seat != nullptr && desktop::roundtrip_within(display, kWelcomeTimeoutMs) &&
       (globals.seat_capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0) {
     globals.keyboard = wl_seat_get_keyboard(globals.seat);
     wl_keyboard_add_listener(globals.keyboard, &kKeyboardListener, &globals);
-    desktop::roundtrip_within(display, kRoundtripTimeoutMs);
+    desktop::roundtrip_within(display, kWelcomeTimeoutMs);
   }
   std::unique_ptr<KwinKeymap> keymap;
   if (!globals.keymap_text.empty()) keymap = KwinKeymap::from_text(globals.keymap_text);
@@ -126,7 +131,7 @@ std::unique_ptr<FakeInputDevice> FakeInputDevice::open(FakeInputOpen* outcome) {
     org_kde_kwin_fake_input_authenticate(globals->fake_input, "tapdeck",
                                          "clicks and types for voice and script commands");
     // KWin takes events only once it has handled the authentication.
-    ready = desktop::roundtrip_within(display, kRoundtripTimeoutMs);
+    ready = desktop::roundtrip_within(display, kWelcomeTimeoutMs);
   }
   if (!ready) {
     if (answered && globals->fake_input == nullptr) *outcome = FakeInputOpen::refused;

@@ -14,7 +14,10 @@
 namespace desktop {
 namespace {
 
-constexpr int kProbeTimeoutMs = 500;
+// KWin answers a new client only after looking up its .desktop file, which
+// takes hundreds of milliseconds on a busy desktop; a compositor taken for one
+// that offers nothing would put the wrong backend to work.
+constexpr int kProbeTimeoutMs = 3000;
 
 bool env_set(const char* name) {
   const char* value = std::getenv(name);

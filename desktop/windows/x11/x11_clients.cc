@@ -186,7 +186,10 @@ std::vector<xcb_window_t> X11Clients::client_list() {
     return tree ? tree->children : std::vector<xcb_window_t>{};
   }
   std::vector<xcb_window_t> windows(bytes->size() / sizeof(xcb_window_t));
-  std::memcpy(windows.data(), bytes->data(), windows.size() * sizeof(xcb_window_t));
+  // An empty list (Xwayland with no X11 client yet) has no bytes to copy from.
+  if (!windows.empty()) {
+    std::memcpy(windows.data(), bytes->data(), windows.size() * sizeof(xcb_window_t));
+  }
   return windows;
 }
 
