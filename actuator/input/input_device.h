@@ -13,6 +13,7 @@
 // held down is remembered above the devices, once (HeldInput), which also
 // releases it.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -22,7 +23,7 @@ namespace tapdeck {
 using Keysym = std::uint32_t;
 inline constexpr Keysym kNoKeysym = 0;
 
-enum class PointerButton { left };
+enum class PointerButton { left, right };
 
 class InputDevice {
  public:
@@ -30,6 +31,16 @@ class InputDevice {
 
   // Whether `keysym` can be pressed; a device may set its keyboard up now.
   virtual bool can_type(Keysym keysym) = 0;
+  // Readies the device to type every keysym of a text (a device may build a
+  // keymap that holds them all at once) and answers the index of the first
+  // one it cannot type, or keysyms.size() when it can type them all. Typing
+  // then goes key by key through keys_down and keys_up.
+  virtual std::size_t prepare_keysyms(const std::vector<Keysym>& keysyms) {
+    for (std::size_t i = 0; i != keysyms.size(); ++i) {
+      if (!can_type(keysyms[i])) return i;
+    }
+    return keysyms.size();
+  }
   // Whether the pointer can be used; a device may set it up now.
   virtual bool can_point() = 0;
 

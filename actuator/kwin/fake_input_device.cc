@@ -246,7 +246,8 @@ void FakeInputDevice::send_wheel_primer(double step) {
   send_motion(pointer_->first, pointer_->second);
 }
 
-bool FakeInputDevice::button_down(PointerButton) {
+bool FakeInputDevice::button_down(PointerButton button) {
+  if (button != PointerButton::left) return false;
   return press({{.code = BTN_LEFT, .button = true}});
 }
 

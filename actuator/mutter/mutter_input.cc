@@ -81,7 +81,8 @@ bool MutterInput::move_pointer(int x, int y) {
 // trip: one that waited for mutter's answers would, on a busy mutter, put
 // more than the double-click time between the presses. The question before
 // the first press stands for both.
-bool MutterInput::button_down(PointerButton) {
+bool MutterInput::button_down(PointerButton button) {
+  if (button != PointerButton::left) return false;
   if (!ready() || (!button_pressed_ && !link_->answering())) return false;
   button_pressed_ = true;
   return link_->set_button(BTN_LEFT, true);
