@@ -111,6 +111,10 @@ std::unique_ptr<KwinKeymap> read_session_keymap(wl_display* display, Globals& gl
   return keymap ? std::move(keymap) : KwinKeymap::us_default();
 }
 
+std::uint32_t evdev_button(PointerButton button) {
+  return button == PointerButton::right ? BTN_RIGHT : BTN_LEFT;
+}
+
 // This program's absolute path, as KWin compares it with Exec=.
 std::string running_program() {
   char path[4096];
@@ -216,7 +220,7 @@ bool FakeInputDevice::release(const std::vector<HeldCode>& codes) {
 
 bool FakeInputDevice::can_type(Keysym keysym) {
   const KwinKeymap* session_keymap = keymap();
-  return session_keymap != nullptr && session_keymap->evdev_code_for(keysym).has_value();
+  return session_keymap != nullptr && session_keymap->stroke_for(keysym).has_value();
 }
 
 bool FakeInputDevice::move_pointer(int x, int y) {
@@ -247,12 +251,11 @@ void FakeInputDevice::send_wheel_primer(double step) {
 }
 
 bool FakeInputDevice::button_down(PointerButton button) {
-  if (button != PointerButton::left) return false;
-  return press({{.code = BTN_LEFT, .button = true}});
+  return press({{.code = evdev_button(button), .button = true}});
 }
 
-bool FakeInputDevice::button_up(PointerButton) {
-  return release({{.code = BTN_LEFT, .button = true}});
+bool FakeInputDevice::button_up(PointerButton button) {
+  return release({{.code = evdev_button(button), .button = true}});
 }
 
 bool FakeInputDevice::turn_wheel(int clicks) {
@@ -266,15 +269,24 @@ bool FakeInputDevice::turn_wheel(int clicks) {
   return deliver();
 }
 
-// A key event exists only once the keymap has been read (can_type).
+// A key event exists only once the keymap has been read (can_type). A key
+// on a level of its own gets the level's modifiers, unless the chord holds
+// them already; they go up with it.
 bool FakeInputDevice::keys_down(const std::vector<Keysym>& modifiers, Keysym key) {
-  const std::optional<std::uint32_t> code = keymap_ ? keymap_->evdev_code_for(key) : std::nullopt;
-  if (!code) return false;
+  const std::optional<KeyStroke> stroke = keymap_ ? keymap_->stroke_for(key) : std::nullopt;
+  if (!stroke) return false;
   std::vector<HeldCode> codes;
   for (Keysym modifier : modifiers) {
     if (auto modifier_code = keymap_->evdev_code_for(modifier)) codes.push_back({*modifier_code});
   }
-  codes.push_back({*code});
+  std::vector<std::uint32_t>& added = level_modifiers_[key];
+  for (std::uint32_t level_code : stroke->modifiers) {
+    const HeldCode held{level_code};
+    if (std::find(codes.begin(), codes.end(), held) != codes.end()) continue;
+    codes.push_back(held);
+    added.push_back(level_code);
+  }
+  codes.push_back({stroke->code});
   return press(codes);
 }
 
@@ -282,7 +294,14 @@ bool FakeInputDevice::keys_up(const std::vector<Keysym>& keys) {
   if (!keymap_) return false;
   std::vector<HeldCode> codes;
   for (Keysym key : keys) {
-    if (auto code = keymap_->evdev_code_for(key)) codes.push_back({*code});
+    const std::optional<KeyStroke> stroke = keymap_->stroke_for(key);
+    if (stroke) codes.push_back({stroke->code});
+    const auto added = level_modifiers_.find(key);
+    if (added == level_modifiers_.end()) continue;
+    for (auto code = added->second.rbegin(); code != added->second.rend(); ++code) {
+      codes.push_back({*code});
+    }
+    level_modifiers_.erase(added);
   }
   return release(codes);
 }

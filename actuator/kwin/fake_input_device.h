@@ -10,6 +10,7 @@
 // keeps a dead client's keys down.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,7 +46,8 @@ class FakeInputDevice : public InputDevice {
   // nullptr without XKB data.
   const KwinKeymap* keymap();
 
-  // The keymap is read here, with the first key.
+  // The keymap is read here, with the first key. Only what the session's
+  // layout has can be typed (kwin_keymap.h).
   bool can_type(Keysym keysym) override;
   bool can_point() override { return true; }
   // Moves the pointer to a point of the compositor's global space.
@@ -53,7 +55,8 @@ class FakeInputDevice : public InputDevice {
   bool button_down(PointerButton button) override;
   bool button_up(PointerButton button) override;
   bool turn_wheel(int clicks) override;
-  // A modifier that the keymap lacks is left out.
+  // A modifier that the keymap lacks is left out; a key on a level of its
+  // own (a capital, a symbol on AltGr) gets the modifiers of its level.
   bool keys_down(const std::vector<Keysym>& modifiers, Keysym key) override;
   bool keys_up(const std::vector<Keysym>& keys) override;
 
@@ -89,6 +92,8 @@ class FakeInputDevice : public InputDevice {
   bool wheel_turned_ = false;
   bool lost_ = false;
   std::unique_ptr<HeldCodesRecord> record_;
+  // The level keys (Shift, AltGr) that keys_down added to a key's chord.
+  std::map<Keysym, std::vector<std::uint32_t>> level_modifiers_;
 };
 
 // Fake input for tapdeck's commands: when KWin refuses it, one line on

@@ -14,6 +14,7 @@ namespace {
 const HeldCode kControl{.code = 29};
 const HeldCode kShift{.code = 42};
 const HeldCode kLeftButton{.code = 0x110, .button = true};
+const HeldCode kRightButton{.code = 0x111, .button = true};
 
 class HeldCodesRecordTest : public ::testing::Test {
  protected:
@@ -47,9 +48,10 @@ class HeldCodesRecordTest : public ::testing::Test {
 };
 
 TEST_F(HeldCodesRecordTest, TheNextRunTakesWhatAKilledRunHeldOnce) {
-  killed_run_holding({kControl, kShift, kLeftButton}, "wayland-1");
+  killed_run_holding({kControl, kShift, kLeftButton, kRightButton}, "wayland-1");
   HeldCodesRecord next(dir, "wayland-1");
-  EXPECT_EQ(next.take_leftovers(), (std::vector<HeldCode>{kControl, kShift, kLeftButton}));
+  EXPECT_EQ(next.take_leftovers(),
+            (std::vector<HeldCode>{kControl, kShift, kLeftButton, kRightButton}));
   EXPECT_EQ(files(), 0u);
   EXPECT_TRUE(next.take_leftovers().empty());
 }

@@ -2,10 +2,22 @@
 
 #include <xkbcommon/xkbcommon.h>
 
+#include <algorithm>
+#include <array>
+#include <utility>
+
 namespace tapdeck {
 namespace {
 
 constexpr std::uint32_t kEvdevOffset = 8;
+// The keys that select a level: Shift, AltGr (level three), level five.
+constexpr std::array<xkb_keysym_t, 3> kLevelKeysyms = {XKB_KEY_Shift_L, XKB_KEY_ISO_Level3_Shift,
+                                                       XKB_KEY_ISO_Level5_Shift};
+constexpr std::size_t kMaxMasks = 8;
+
+struct StateUnref {
+  void operator()(xkb_state* state) const { xkb_state_unref(state); }
+};
 
 }  // namespace
 
@@ -48,6 +60,67 @@ std::optional<std::uint32_t> KwinKeymap::evdev_code_for(std::uint32_t keysym) co
     }
   }
   return std::nullopt;
+}
+
+std::optional<KeyStroke> KwinKeymap::stroke_for(std::uint32_t keysym) const {
+  const xkb_keycode_t first = xkb_keymap_min_keycode(keymap_);
+  const xkb_keycode_t last = xkb_keymap_max_keycode(keymap_);
+  xkb_level_index_t most_levels = 1;
+  for (xkb_level_index_t level = 0; level < most_levels; ++level) {
+    for (xkb_keycode_t code = std::max<xkb_keycode_t>(first, kEvdevOffset); code <= last; ++code) {
+      const xkb_level_index_t levels = xkb_keymap_num_levels_for_key(keymap_, code, 0);
+      most_levels = std::max(most_levels, levels);
+      if (level >= levels) continue;
+      const xkb_keysym_t* syms = nullptr;
+      const int count = xkb_keymap_key_get_syms_by_level(keymap_, code, 0, level, &syms);
+      // A level of several symbols types them all.
+      if (count != 1 || syms[0] != keysym) continue;
+      if (auto stroke = stroke_at(code - kEvdevOffset, level, keysym)) return stroke;
+    }
+  }
+  return std::nullopt;
+}
+
+// The level's modifier masks, each tried as a set of level keys whose
+// presses give exactly that mask.
+std::optional<KeyStroke> KwinKeymap::stroke_at(std::uint32_t keycode, std::uint32_t level,
+                                               std::uint32_t keysym) const {
+  std::array<xkb_mod_mask_t, kMaxMasks> masks{};
+  const std::size_t mask_count = xkb_keymap_key_get_mods_for_level(
+      keymap_, keycode + kEvdevOffset, 0, level, masks.data(), masks.size());
+  std::vector<std::pair<std::uint32_t, xkb_mod_mask_t>> level_keys;  // code, what it sets
+  for (xkb_keysym_t level_keysym : kLevelKeysyms) {
+    const std::optional<std::uint32_t> code = evdev_code_for(level_keysym);
+    if (!code) continue;
+    std::unique_ptr<xkb_state, StateUnref> pressed(xkb_state_new(keymap_));
+    if (!pressed) return std::nullopt;
+    xkb_state_update_key(pressed.get(), *code + kEvdevOffset, XKB_KEY_DOWN);
+    level_keys.emplace_back(*code,
+                            xkb_state_serialize_mods(pressed.get(), XKB_STATE_MODS_EFFECTIVE));
+  }
+  for (std::size_t m = 0; m != mask_count; ++m) {
+    for (unsigned subset = 0; subset != (1u << level_keys.size()); ++subset) {
+      KeyStroke stroke{.modifiers = {}, .code = keycode};
+      xkb_mod_mask_t mask = 0;
+      for (std::size_t k = 0; k != level_keys.size(); ++k) {
+        if ((subset & (1u << k)) == 0) continue;
+        stroke.modifiers.push_back(level_keys[k].first);
+        mask |= level_keys[k].second;
+      }
+      if (mask == masks[m] && types(stroke.modifiers, keycode, keysym)) return stroke;
+    }
+  }
+  return std::nullopt;
+}
+
+bool KwinKeymap::types(const std::vector<std::uint32_t>& modifiers, std::uint32_t keycode,
+                       std::uint32_t keysym) const {
+  std::unique_ptr<xkb_state, StateUnref> state(xkb_state_new(keymap_));
+  if (!state) return false;
+  for (std::uint32_t modifier : modifiers) {
+    xkb_state_update_key(state.get(), modifier + kEvdevOffset, XKB_KEY_DOWN);
+  }
+  return xkb_state_key_get_one_sym(state.get(), keycode + kEvdevOffset) == keysym;
 }
 
 }  // namespace tapdeck

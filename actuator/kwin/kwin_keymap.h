@@ -4,17 +4,30 @@
 // key codes and types with the session's own layout, so tapdeck looks keys
 // up in that layout (as it does in the X server's keymap on X11) rather than
 // in one of its own. Keys the layout lacks (F13 to F24 on a usual PC layout,
-// which gives those codes to media functions) are not found.
+// which gives those codes to media functions) are not found, and neither is
+// a character the layout lacks: KWin offers no way to type one (fake input
+// carries key codes only; its virtual keyboard and input method protocols
+// serve only the input method that KWin starts itself).
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct xkb_context;
 struct xkb_keymap;
 
 namespace tapdeck {
+
+// What types a keysym: the modifier keys that select its level (Shift for
+// "Q", AltGr for "@" on a German layout), pressed in order, then its key.
+// All are evdev key codes.
+struct KeyStroke {
+  std::vector<std::uint32_t> modifiers;
+  std::uint32_t code = 0;
+  bool operator==(const KeyStroke&) const = default;
+};
 
 class KwinKeymap {
  public:
@@ -31,9 +44,18 @@ class KwinKeymap {
   // The evdev key code (XKB's less 8) of the first key that types `keysym`
   // on its first level in the first layout.
   std::optional<std::uint32_t> evdev_code_for(std::uint32_t keysym) const;
+  // How to type `keysym` in the first layout at any level, the key with
+  // the fewest modifiers first; nullopt when no combination of the
+  // layout's Shift and level keys gives it.
+  std::optional<KeyStroke> stroke_for(std::uint32_t keysym) const;
 
  private:
   KwinKeymap(xkb_context* context, xkb_keymap* keymap) : context_(context), keymap_(keymap) {}
+  std::optional<KeyStroke> stroke_at(std::uint32_t keycode, std::uint32_t level,
+                                     std::uint32_t keysym) const;
+  // Whether pressing `modifiers` then `keycode` gives `keysym`.
+  bool types(const std::vector<std::uint32_t>& modifiers, std::uint32_t keycode,
+             std::uint32_t keysym) const;
 
   xkb_context* context_;
   xkb_keymap* keymap_;

@@ -5,11 +5,19 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <cstdlib>
+#include <ostream>
 
 #include "input/key_symbols.h"
 #include "platform.h"
 
 namespace tapdeck {
+
+void PrintTo(const KeyStroke& stroke, std::ostream* out) {
+  *out << "{";
+  for (std::uint32_t modifier : stroke.modifiers) *out << modifier << "+";
+  *out << stroke.code << "}";
+}
+
 namespace {
 
 // A keymap as KWin would send it for the named layout.
@@ -69,6 +77,40 @@ TEST(KwinKeymap, FollowsTheSessionLayout) {
   EXPECT_EQ(code_for_key(*german, 0x10), KEY_Z);  // "y" sits where US has Z
   EXPECT_EQ(code_for_key(*german, 0x06), KEY_Y);  // "z"
   EXPECT_EQ(code_for_key(*german, 0x00), KEY_A);
+}
+
+// A character on a level of its own gets the keys of that level; one the
+// layout lacks has no stroke (KWin types nothing else).
+TEST(KwinKeymap, StrokesReachEveryLevelOfTheLayout) {
+  auto us = KwinKeymap::us_default();
+  auto german = keymap_of_layout("de");
+  ASSERT_NE(us, nullptr);
+  ASSERT_NE(german, nullptr);
+  // The keymap's first key with ISO_Level3_Shift: XKB's <LVL3>, before the right Alt.
+  constexpr std::uint32_t kLevel3 = 84;
+  struct Case {
+    const KwinKeymap* keymap;
+    std::uint32_t keysym;
+    std::optional<KeyStroke> stroke;
+  } cases[] = {
+      {us.get(), 0x61, KeyStroke{{}, KEY_A}},
+      {us.get(), 0x51, KeyStroke{{KEY_LEFTSHIFT}, KEY_Q}},  // Q
+      {us.get(), 0x40, KeyStroke{{KEY_LEFTSHIFT}, KEY_2}},  // @
+      {us.get(), 0x20, KeyStroke{{}, KEY_SPACE}},
+      {us.get(), 0xff0d, KeyStroke{{}, KEY_ENTER}},
+      {us.get(), 0xfc, std::nullopt},       // ü
+      {us.get(), 0x1004f60, std::nullopt},  // 你
+      {us.get(), 0xaa9, std::nullopt},      // —
+      {german.get(), 0xfc, KeyStroke{{}, KEY_LEFTBRACE}},
+      {german.get(), 0xdc, KeyStroke{{KEY_LEFTSHIFT}, KEY_LEFTBRACE}},        // Ü
+      {german.get(), 0xdf, KeyStroke{{}, KEY_MINUS}},                         // ß
+      {german.get(), 0x40, KeyStroke{{kLevel3}, KEY_Q}},                      // @ on AltGr
+      {german.get(), 0xaa9, KeyStroke{{KEY_LEFTSHIFT, kLevel3}, KEY_SLASH}},  // —
+      {german.get(), 0x1004f60, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.keymap->stroke_for(c.keysym), c.stroke) << std::hex << c.keysym;
+  }
 }
 
 TEST(KwinKeymap, RejectsTextThatIsNoKeymap) {

@@ -23,6 +23,10 @@ void sleep_for(unsigned microseconds) {
   usleep(microseconds);
 }
 
+std::int32_t evdev_button(PointerButton button) {
+  return button == PointerButton::right ? BTN_RIGHT : BTN_LEFT;
+}
+
 }  // namespace
 
 MutterKey mutter_key_for_keysym(std::uint32_t keysym) {
@@ -33,11 +37,12 @@ MutterKey mutter_key_for_keysym(std::uint32_t keysym) {
 }
 
 MutterInput::MutterInput(std::unique_ptr<RemoteDesktopLink> link, Pause pause,
-                         KeyboardProbe seat_has_keyboard)
+                         KeyboardProbe seat_has_keyboard, KeymapReader read_keymap)
     : link_(std::move(link)),
       pause_(pause ? std::move(pause) : Pause(sleep_for)),
       seat_has_keyboard_(seat_has_keyboard ? std::move(seat_has_keyboard)
-                                           : KeyboardProbe(mutter::seat_has_keyboard)) {}
+                                           : KeyboardProbe(mutter::seat_has_keyboard)),
+      read_keymap_(read_keymap ? std::move(read_keymap) : KeymapReader(read_seat_keymap)) {}
 
 MutterInput::~MutterInput() {
   if (!open_) return;
@@ -82,14 +87,13 @@ bool MutterInput::move_pointer(int x, int y) {
 // more than the double-click time between the presses. The question before
 // the first press stands for both.
 bool MutterInput::button_down(PointerButton button) {
-  if (button != PointerButton::left) return false;
   if (!ready() || (!button_pressed_ && !link_->answering())) return false;
   button_pressed_ = true;
-  return link_->set_button(BTN_LEFT, true);
+  return link_->set_button(evdev_button(button), true);
 }
 
-bool MutterInput::button_up(PointerButton) {
-  return ready() && link_->set_button(BTN_LEFT, false);
+bool MutterInput::button_up(PointerButton button) {
+  return ready() && link_->set_button(evdev_button(button), false);
 }
 
 bool MutterInput::introduce_keyboard() {
@@ -101,6 +105,25 @@ bool MutterInput::introduce_keyboard() {
   const bool taken = pressed && released && link_->confirm();
   pause_(kNewKeyboardSettleUs);
   return taken;
+}
+
+// The seat shows the session's keyboard, and its keymap, once the keyboard
+// has been introduced.
+const SeatKeymap* MutterInput::keymap() {
+  if (!keymap_read_) {
+    keymap_read_ = true;
+    const std::string text = read_keymap_();
+    if (!text.empty()) keymap_ = SeatKeymap::from_text(text);
+    if (!keymap_) keymap_ = SeatKeymap::us_default();
+  }
+  return keymap_.get();
+}
+
+bool MutterInput::can_type(Keysym keysym) {
+  if (!ready() || !introduce_keyboard()) return false;
+  if (!mutter_key_for_keysym(keysym).by_keysym) return true;
+  const SeatKeymap* seat_keymap = keymap();
+  return seat_keymap != nullptr && seat_keymap->types(keysym);
 }
 
 bool MutterInput::send_key(Keysym keysym, bool pressed) {
@@ -138,10 +161,11 @@ bool MutterInput::confirm() {
 
 std::unique_ptr<MutterInput> open_mutter_input(std::unique_ptr<RemoteDesktopLink> link,
                                                MutterInput::Pause pause,
-                                               MutterInput::KeyboardProbe seat_has_keyboard) {
+                                               MutterInput::KeyboardProbe seat_has_keyboard,
+                                               MutterInput::KeymapReader read_keymap) {
   if (!link) return nullptr;
   auto input = std::make_unique<MutterInput>(std::move(link), std::move(pause),
-                                             std::move(seat_has_keyboard));
+                                             std::move(seat_has_keyboard), std::move(read_keymap));
   if (!input->ready()) return nullptr;
   return input;
 }

@@ -41,6 +41,7 @@
 #include "input/input_device.h"
 #include "mutter/monitor_layout.h"
 #include "mutter/remote_desktop_link.h"
+#include "mutter/seat_keymap.h"
 
 namespace tapdeck::mutter {
 
@@ -63,10 +64,13 @@ class MutterInput : public InputDevice {
   using Pause = std::function<void(unsigned microseconds)>;
   // Whether the seat has a keyboard before the session adds its own.
   using KeyboardProbe = std::function<bool()>;
+  // The seat's keymap in XKB's text format; empty when it cannot be read.
+  using KeymapReader = std::function<std::string()>;
 
-  // By default the pause sleeps and the probe asks the compositor.
+  // By default the pause sleeps and the probe and the reader ask the compositor.
   explicit MutterInput(std::unique_ptr<RemoteDesktopLink> link, Pause pause = nullptr,
-                       KeyboardProbe seat_has_keyboard = nullptr);
+                       KeyboardProbe seat_has_keyboard = nullptr,
+                       KeymapReader read_keymap = nullptr);
   ~MutterInput() override;
   MutterInput(const MutterInput&) = delete;
   MutterInput& operator=(const MutterInput&) = delete;
@@ -74,8 +78,11 @@ class MutterInput : public InputDevice {
   // Opens the session on the first call; false when mutter refused it (and
   // on every later call then).
   bool ready();
-  // Mutter finds every keysym itself (mutter_key_for_keysym).
-  bool can_type(Keysym) override { return ready(); }
+  // Whether mutter finds the keysym in the seat's keymap (seat_keymap.h),
+  // read with the first key once the seat has a keyboard; a key that goes
+  // by key code always can. The GNOME default is assumed when the keymap
+  // cannot be read.
+  bool can_type(Keysym keysym) override;
   bool can_point() override { return ready(); }
   // Each false when the session is not open or mutter answered with an
   // error; the pointer's verbs only send (confirm).
@@ -94,6 +101,7 @@ class MutterInput : public InputDevice {
  private:
   bool open();
   bool introduce_keyboard();
+  const SeatKeymap* keymap();
   bool send_key(Keysym keysym, bool pressed);
 
   std::unique_ptr<RemoteDesktopLink> link_;
@@ -104,6 +112,9 @@ class MutterInput : public InputDevice {
   bool button_pressed_ = false;
   Pause pause_;
   KeyboardProbe seat_has_keyboard_;
+  KeymapReader read_keymap_;
+  bool keymap_read_ = false;
+  std::unique_ptr<SeatKeymap> keymap_;
   std::vector<LogicalMonitor> monitors_;
   std::vector<std::string> streams_;
 };
@@ -112,7 +123,8 @@ class MutterInput : public InputDevice {
 // when mutter refused the session.
 std::unique_ptr<MutterInput> open_mutter_input(
     std::unique_ptr<RemoteDesktopLink> link, MutterInput::Pause pause = nullptr,
-    MutterInput::KeyboardProbe seat_has_keyboard = nullptr);
+    MutterInput::KeyboardProbe seat_has_keyboard = nullptr,
+    MutterInput::KeymapReader read_keymap = nullptr);
 // The same over the session bus.
 std::unique_ptr<InputDevice> open_session_mutter_input();
 

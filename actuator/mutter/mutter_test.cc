@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "mutter/monitor_layout.h"
 #include "mutter/mutter_input.h"
 #include "mutter/remote_desktop_link.h"
+#include "mutter/seat_keymap.h"
 
 namespace tapdeck::mutter {
 namespace {
@@ -63,6 +66,21 @@ struct FakeLink : RemoteDesktopLink {
 };
 
 constexpr std::uint32_t kControlL = 0xffe3, kShiftL = 0xffe1, kKeysymA = 0x61, kKeysymV = 0x76;
+// Characters of "Grüße, 你好 — ok" as keysyms: legacy ones where X has them.
+constexpr std::uint32_t kUDiaeresis = 0xfc, kSharpS = 0xdf, kNi = 0x1004f60, kEmDash = 0xaa9;
+
+// The keymap text a compositor sends for the named XKB layouts ("us,de").
+std::string keymap_text(const char* layouts) {
+  xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_ENVIRONMENT_NAMES);
+  const xkb_rule_names names = {"evdev", "pc105", layouts, "", ""};
+  xkb_keymap* keymap = xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
+  char* text = xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1);
+  std::string result = text;
+  std::free(text);
+  xkb_keymap_unref(keymap);
+  xkb_context_unref(context);
+  return result;
+}
 
 std::string keysym(const char* state, std::uint32_t value) {
   return std::string(state) + " keysym " + std::to_string(value);
@@ -139,17 +157,90 @@ TEST(MutterKeys, FunctionKeysBeyondTwelveGoByKeyCodeAllOthersByKeysym) {
   EXPECT_EQ(mutter_key_for_keysym(kControlL), (MutterKey{true, kControlL}));
 }
 
+// mutter's search: the key and the level where the keysym first appears;
+// Shift for the second level, AltGr for the third, nothing for the fourth
+// (it would type the key's first level).
+TEST(SeatKeymap, TypesWhatMutterFindsAndCanReachInTheLayout) {
+  struct Case {
+    const char* layouts;
+    std::uint32_t keysym;
+    bool types;
+  } cases[] = {
+      {"us", kKeysymA, true},
+      {"us", 0x51, true},          // Q: Shift
+      {"us", 0x40, true},          // @: Shift+2
+      {"us", kUDiaeresis, false},  // the US layout has no ü
+      {"us", kNi, false},
+      {"us", kEmDash, false},
+      {"us", 0xff0d, true},  // Return
+      {"de", kUDiaeresis, true},
+      {"de", kSharpS, true},
+      {"de", 0x40, true},      // @: AltGr+Q
+      {"de", 0x20ac, true},    // €: AltGr+E
+      {"de", kEmDash, false},  // Shift+AltGr+minus: a fourth level
+      {"de", 0x1e9e, false},   // ẞ: Shift+AltGr+ß
+      // Either layout may be the current one: only what both have.
+      {"us,de", kKeysymA, true},
+      {"us,de", kUDiaeresis, false},
+      {"de,us", kUDiaeresis, false},
+  };
+  for (const Case& c : cases) {
+    auto keymap = SeatKeymap::from_text(keymap_text(c.layouts));
+    ASSERT_NE(keymap, nullptr) << c.layouts;
+    EXPECT_EQ(keymap->types(c.keysym), c.types) << c.layouts << " " << std::hex << c.keysym;
+  }
+  EXPECT_EQ(SeatKeymap::from_text("not a keymap"), nullptr);
+  EXPECT_TRUE(SeatKeymap::us_default()->types(0x7a));
+}
+
 class MutterInputTest : public ::testing::Test {
  protected:
   std::unique_ptr<MutterInput> make_input() {
     return std::make_unique<MutterInput>(
         std::make_unique<FakeLink>(log),
         [this](unsigned us) { log.calls.push_back("pause " + std::to_string(us)); },
-        [this] { return seat_has_keyboard; });
+        [this] { return seat_has_keyboard; },
+        [this] {
+          log.calls.push_back("keymap");
+          return keymap;
+        });
   }
   FakeLink::Log log;
   bool seat_has_keyboard = false;
+  std::string keymap = keymap_text("de");
 };
+
+TEST_F(MutterInputTest, TheRightButtonIsBtnRight) {
+  auto input = make_input();
+  ASSERT_TRUE(input->move_pointer(10, 20));
+  log.calls.clear();
+  EXPECT_TRUE(input->button_down(PointerButton::right));
+  EXPECT_TRUE(input->button_up(PointerButton::right));
+  EXPECT_EQ(log.calls,
+            (std::vector<std::string>{"probe", "press button 273", "release button 273"}));
+}
+
+// mutter drops a keysym its keymap lacks and still answers with success:
+// the text is checked against the seat's keymap before anything is typed,
+// read once the session's keyboard is on the seat.
+TEST_F(MutterInputTest, ATextIsCheckedAgainstTheSeatKeymapBeforeAnyKey) {
+  const std::vector<Keysym> text = {0x47, 0x72, kUDiaeresis, kSharpS, 0x65,
+                                    0x2c, 0x20, kNi,         0x20,    kEmDash};
+  {
+    auto input = make_input();
+    EXPECT_EQ(input->prepare_keysyms(text), 7u);            // 你
+    EXPECT_EQ(input->prepare_keysyms({0x61, 0xffca}), 2u);  // F13 goes by key code
+  }
+  EXPECT_EQ(log.calls,
+            (std::vector<std::string>{"monitors", "start", "press keycode 0", "release keycode 0",
+                                      "confirm", "pause 50000", "keymap", "stop"}));
+  log = {};
+  keymap = keymap_text("us");
+  EXPECT_EQ(make_input()->prepare_keysyms(text), 2u);  // ü
+  // A keymap that cannot be read is taken for GNOME's default, US.
+  keymap.clear();
+  EXPECT_EQ(make_input()->prepare_keysyms({0x61, 0x51, kUDiaeresis}), 2u);
+}
 
 TEST_F(MutterInputTest, OpensOneSessionOnFirstUseAndStopsItAtTheEnd) {
   {
@@ -277,7 +368,8 @@ class MutterEventsTest : public ::testing::Test {
   FakeLink::Log log;  // outlives the events, which stop their session when they go
   std::unique_ptr<DeviceActuatorEvents> events = std::make_unique<DeviceActuatorEvents>([this] {
     return open_mutter_input(
-        std::make_unique<FakeLink>(log), [](unsigned) {}, [] { return false; });
+        std::make_unique<FakeLink>(log), [](unsigned) {}, [] { return false; },
+        [] { return keymap_text("us"); });
   });
 
   bool post(EventRef event) {
@@ -329,8 +421,11 @@ TEST_F(MutterEventsTest, NoEventWithoutASessionOrForAnUnknownKeyOrPoint) {
   EXPECT_EQ(events->create_keyboard_event(0x00, true), nullptr);
   EXPECT_EQ(events->create_scroll_event(-120), nullptr);
   EXPECT_EQ(events->create_mouse_event(MouseEventType::mouse_moved, 1, 1), nullptr);
-  DeviceActuatorEvents working{
-      [this] { return open_mutter_input(std::make_unique<FakeLink>(log)); }};
+  DeviceActuatorEvents working{[this] {
+    return open_mutter_input(
+        std::make_unique<FakeLink>(log), [](unsigned) {}, [] { return true; },
+        [] { return keymap_text("us"); });
+  }};
   log.refuse.clear();
   EXPECT_EQ(working.create_keyboard_event(0xFF, true), nullptr);
   EXPECT_EQ(working.create_mouse_event(MouseEventType::mouse_moved, std::nan(""), 1), nullptr);

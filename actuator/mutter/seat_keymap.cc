@@ -1,0 +1,93 @@
+#include "mutter/seat_keymap.h"
+
+#include <xkbcommon/xkbcommon.h>
+
+#include <optional>
+
+namespace tapdeck::mutter {
+namespace {
+
+struct StateUnref {
+  void operator()(xkb_state* state) const { xkb_state_unref(state); }
+};
+
+struct Found {
+  xkb_keycode_t keycode;
+  xkb_level_index_t level;
+};
+
+// mutter's search: keys in order up to (not including) the last one, each
+// key's levels in order, the first match wins.
+std::optional<Found> first_key(xkb_keymap* keymap, xkb_keysym_t keysym, xkb_layout_index_t layout) {
+  const xkb_keycode_t last = xkb_keymap_max_keycode(keymap);
+  for (xkb_keycode_t code = xkb_keymap_min_keycode(keymap); code < last; ++code) {
+    const xkb_level_index_t levels = xkb_keymap_num_levels_for_key(keymap, code, layout);
+    for (xkb_level_index_t level = 0; level < levels; ++level) {
+      const xkb_keysym_t* syms = nullptr;
+      const int count = xkb_keymap_key_get_syms_by_level(keymap, code, layout, level, &syms);
+      for (int i = 0; i < count; ++i) {
+        if (syms[i] == keysym) return Found{code, level};
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::unique_ptr<SeatKeymap> SeatKeymap::from_text(const std::string& text) {
+  xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_ENVIRONMENT_NAMES);
+  if (context == nullptr) return nullptr;
+  xkb_keymap* keymap = xkb_keymap_new_from_string(context, text.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1,
+                                                  XKB_KEYMAP_COMPILE_NO_FLAGS);
+  if (keymap == nullptr) {
+    xkb_context_unref(context);
+    return nullptr;
+  }
+  return std::unique_ptr<SeatKeymap>(new SeatKeymap(context, keymap));
+}
+
+std::unique_ptr<SeatKeymap> SeatKeymap::us_default() {
+  xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_ENVIRONMENT_NAMES);
+  if (context == nullptr) return nullptr;
+  const xkb_rule_names names = {"evdev", "pc105", "us", "", ""};
+  xkb_keymap* keymap = xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
+  if (keymap == nullptr) {
+    xkb_context_unref(context);
+    return nullptr;
+  }
+  return std::unique_ptr<SeatKeymap>(new SeatKeymap(context, keymap));
+}
+
+SeatKeymap::~SeatKeymap() {
+  xkb_keymap_unref(keymap_);
+  xkb_context_unref(context_);
+}
+
+bool SeatKeymap::types(std::uint32_t keysym) const {
+  const xkb_layout_index_t layouts = xkb_keymap_num_layouts(keymap_);
+  if (layouts == 0) return false;
+  for (xkb_layout_index_t layout = 0; layout != layouts; ++layout) {
+    if (!types_in_layout(keysym, layout)) return false;
+  }
+  return true;
+}
+
+// What mutter presses, played on a state of the keymap: the level's key
+// (found by the same search), then the key; the keysym that gives counts.
+bool SeatKeymap::types_in_layout(std::uint32_t keysym, std::uint32_t layout) const {
+  const std::optional<Found> key = first_key(keymap_, keysym, layout);
+  if (!key) return false;
+  std::unique_ptr<xkb_state, StateUnref> state(xkb_state_new(keymap_));
+  if (!state) return false;
+  xkb_state_update_mask(state.get(), 0, 0, 0, 0, 0, layout);
+  if (key->level == 1 || key->level == 2) {
+    const xkb_keysym_t level_keysym = key->level == 1 ? XKB_KEY_Shift_L : XKB_KEY_ISO_Level3_Shift;
+    const std::optional<Found> level_key = first_key(keymap_, level_keysym, layout);
+    if (!level_key) return false;
+    xkb_state_update_key(state.get(), level_key->keycode, XKB_KEY_DOWN);
+  }
+  return xkb_state_key_get_one_sym(state.get(), key->keycode) == keysym;
+}
+
+}  // namespace tapdeck::mutter

@@ -1,0 +1,48 @@
+#pragma once
+
+// Which keysyms mutter can type for a remote desktop session. mutter takes
+// a keysym (NotifyKeyboardKeysym) and looks it up in the seat's keymap, in
+// the current layout, key by key and level by level; it presses Shift for
+// the second level and the level-three key (AltGr) for the third, and
+// nothing for the fourth. It remaps no key for a keysym the keymap lacks:
+// it drops it with a warning in its own log, and answers the call as a
+// success. So tapdeck checks the keymap first, with mutter's rules.
+//
+// mutter would also offer the clipboard of the session and a paste, but
+// the text would stay on the user's clipboard after the run (mutter keeps
+// the last owner's text when that owner goes), and a paste is not Ctrl+V
+// everywhere (terminals): text goes by keys only.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+struct xkb_context;
+struct xkb_keymap;
+
+namespace tapdeck::mutter {
+
+class SeatKeymap {
+ public:
+  // The keymap in XKB's text format as the compositor sends it to clients;
+  // nullptr when it does not compile.
+  static std::unique_ptr<SeatKeymap> from_text(const std::string& text);
+  // GNOME's default: a US layout on an evdev keyboard; nullptr without XKB data.
+  static std::unique_ptr<SeatKeymap> us_default();
+  ~SeatKeymap();
+  SeatKeymap(const SeatKeymap&) = delete;
+  SeatKeymap& operator=(const SeatKeymap&) = delete;
+
+  // Whether mutter types `keysym` whichever of the keymap's layouts is the
+  // current one (tapdeck cannot learn which one is).
+  bool types(std::uint32_t keysym) const;
+
+ private:
+  SeatKeymap(xkb_context* context, xkb_keymap* keymap) : context_(context), keymap_(keymap) {}
+  bool types_in_layout(std::uint32_t keysym, std::uint32_t layout) const;
+
+  xkb_context* context_;
+  xkb_keymap* keymap_;
+};
+
+}  // namespace tapdeck::mutter
