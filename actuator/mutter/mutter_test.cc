@@ -179,10 +179,11 @@ TEST(SeatKeymap, TypesWhatMutterFindsAndCanReachInTheLayout) {
       {"de", 0x20ac, true},    // €: AltGr+E
       {"de", kEmDash, false},  // Shift+AltGr+minus: a fourth level
       {"de", 0x1e9e, false},   // ẞ: Shift+AltGr+ß
-      // Either layout may be the current one: only what both have.
-      {"us,de", kKeysymA, true},
+      // GNOME Shell adds a US layout after the user's for shortcuts; the
+      // first layout is the current one.
+      {"de,us", kUDiaeresis, true},
+      {"de,us", 0x40, true},
       {"us,de", kUDiaeresis, false},
-      {"de,us", kUDiaeresis, false},
   };
   for (const Case& c : cases) {
     auto keymap = SeatKeymap::from_text(keymap_text(c.layouts));

@@ -65,12 +65,7 @@ SeatKeymap::~SeatKeymap() {
 }
 
 bool SeatKeymap::types(std::uint32_t keysym) const {
-  const xkb_layout_index_t layouts = xkb_keymap_num_layouts(keymap_);
-  if (layouts == 0) return false;
-  for (xkb_layout_index_t layout = 0; layout != layouts; ++layout) {
-    if (!types_in_layout(keysym, layout)) return false;
-  }
-  return true;
+  return xkb_keymap_num_layouts(keymap_) != 0 && types_in_layout(keysym, 0);
 }
 
 // What mutter presses, played on a state of the keymap: the level's key

@@ -33,8 +33,11 @@ class SeatKeymap {
   SeatKeymap(const SeatKeymap&) = delete;
   SeatKeymap& operator=(const SeatKeymap&) = delete;
 
-  // Whether mutter types `keysym` whichever of the keymap's layouts is the
-  // current one (tapdeck cannot learn which one is).
+  // Whether mutter types `keysym` while the keymap's first layout is the
+  // current one. GNOME Shell puts the user's input sources first and adds
+  // its locale's layout (US by default) after them for shortcuts, and
+  // locks the layout of the current source: the first one unless the user
+  // switched sources, which no client of the compositor can learn.
   bool types(std::uint32_t keysym) const;
 
  private:

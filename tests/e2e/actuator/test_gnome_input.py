@@ -1,8 +1,11 @@
 """tapdeck on a headless GNOME desktop (mutter), through mutter's
 RemoteDesktop session, against native (Wayland) GTK 3 and GTK 4 windows
 (input_contract.py); the first key of each session on a seat without a
-keyboard, a session mutter refuses, and what the accessibility switch
-changes in the user's settings."""
+keyboard, a session mutter refuses, what the accessibility switch
+changes in the user's settings, and `type` with the session's layout
+(typing_contract.py): mutter types the keysyms of its keymap's first three
+levels and drops any other, so tapdeck refuses a text with one before
+typing anything."""
 
 import time
 import unittest
@@ -10,6 +13,7 @@ import unittest
 from gnome_desktop import GnomeDesktop
 from input_contract import GtkInputContract
 from tapdeck_run import FixtureApp, result_line, run_tapdeck
+from typing_contract import MIXED, TypingContract
 
 
 class Gtk3GnomeInputTest(GtkInputContract, unittest.TestCase):
@@ -19,6 +23,23 @@ class Gtk3GnomeInputTest(GtkInputContract, unittest.TestCase):
 
 class Gtk4GnomeInputTest(GtkInputContract, unittest.TestCase):
     DESKTOP = GnomeDesktop
+    TOOLKIT = "gtk4"
+
+
+class UsLayoutGnomeTyping(TypingContract):
+    """mutter alone keeps GNOME's default layout, US (GNOME Shell hands it
+    the user's: test_gnome_shell.py types with a German one)."""
+
+    DESKTOP = GnomeDesktop
+    TYPED = "Hello, World! #42 @home ~(x|y)"
+    REFUSED = [(MIXED, 3, 0xFC)]
+
+
+class Gtk3GnomeTypingTest(UsLayoutGnomeTyping, unittest.TestCase):
+    TOOLKIT = "gtk3"
+
+
+class Gtk4GnomeTypingTest(UsLayoutGnomeTyping, unittest.TestCase):
     TOOLKIT = "gtk4"
 
 

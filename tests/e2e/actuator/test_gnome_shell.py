@@ -4,7 +4,9 @@ window-relative AT-SPI extents placed by the window's buffer (GTK 3) or
 frame (GTK 4) as the extension reports them, checked against where the
 widget really is; tapdeck elements lists it at the same place; a smart click
 there reaches it (input through mutter's remote desktop session). A tapdeck the extension does not answer says so
-and acts without native windows."""
+and acts without native windows. `type` with the user's German layout,
+which the shell hands to mutter (typing_contract.py): mutter reaches its
+first three levels (plain, Shift, AltGr), not the fourth."""
 
 import json
 import os
@@ -15,6 +17,7 @@ import unittest
 
 from gnome_shell_desktop import GnomeShellDesktop, gnome_shell_available
 from tapdeck_run import TAPDECK, FixtureApp, result_line, run_tapdeck
+from typing_contract import MIXED, TypingContract
 
 UNAVAILABLE = gnome_shell_available()
 
@@ -123,6 +126,26 @@ class Gtk3GnomeShellTest(GnomeShellTests, unittest.TestCase):
 
 @unittest.skipIf(UNAVAILABLE, UNAVAILABLE)
 class Gtk4GnomeShellTest(GnomeShellTests, unittest.TestCase):
+    TOOLKIT = "gtk4"
+
+
+class GermanLayoutShellTyping(TypingContract):
+    DESKTOP = GnomeShellDesktop
+    DESKTOP_OPTIONS = {"keyboard_layout": "de"}
+    APP_ENV = {"GTK_A11Y": "atspi"}
+    # Capitals take Shift, @ and € AltGr; the em dash is on the fourth level
+    # (Shift+AltGr), which mutter does not reach.
+    TYPED = "Grüße, Straße @ 5 € ÄÖÜ ok"
+    REFUSED = [(MIXED, 8, 0x4F60), ("Grüße — ok", 7, 0x2014)]
+
+
+@unittest.skipIf(UNAVAILABLE, UNAVAILABLE)
+class Gtk3ShellTypingTest(GermanLayoutShellTyping, unittest.TestCase):
+    TOOLKIT = "gtk3"
+
+
+@unittest.skipIf(UNAVAILABLE, UNAVAILABLE)
+class Gtk4ShellTypingTest(GermanLayoutShellTyping, unittest.TestCase):
     TOOLKIT = "gtk4"
 
 

@@ -5,7 +5,11 @@ input, against native (Wayland) GTK 3, GTK 4 and Qt 5 windows
 no .desktop file names is refused with an error, never a result line; smart
 commands place elements on the window's surface as KWin tells it, inside
 KWin's title bar or around the frame where GTK 3 draws its own title bar
-and shadow, and by X11 for an application under Xwayland."""
+and shadow, and by X11 for an application under Xwayland; `type` with the
+session's layout (typing_contract.py): KWin types only through its keymap,
+every level of it, and offers no way to type another character (no virtual
+keyboard; its input method protocol serves only the input method it
+starts), so tapdeck refuses a text with one."""
 
 import json
 import os
@@ -16,6 +20,7 @@ import unittest
 from input_contract import GtkInputContract, PlacementContract, QtInputContract
 from kde_desktop import KdeDesktop, kwin_available
 from tapdeck_run import TAPDECK, FixtureApp, centre_of, result_line, run_tapdeck
+from typing_contract import MIXED, TypingContract
 
 UNAVAILABLE = kwin_available()
 
@@ -69,6 +74,36 @@ class Gtk4KdeInputTest(OnKde, GtkInputContract, unittest.TestCase):
 @unittest.skipIf(UNAVAILABLE, UNAVAILABLE)
 class Qt5KdeInputTest(OnKde, ExactPlacement, QtInputContract, unittest.TestCase):
     TOOLKIT = "qt5"
+
+
+class GermanLayoutKdeTyping(TypingContract):
+    DESKTOP = KdeDesktop
+    DESKTOP_OPTIONS = {"tools": [TAPDECK], "keyboard_layout": "de"}
+    # Capitals take Shift, @ and € AltGr, the em dash Shift+AltGr.
+    TYPED = "Grüße — Straße @ 5 € ÄÖÜ ok"
+    REFUSED = [(MIXED, 8, 0x4F60)]
+
+
+@unittest.skipIf(UNAVAILABLE, UNAVAILABLE)
+class Gtk3KdeTypingTest(GermanLayoutKdeTyping, unittest.TestCase):
+    TOOLKIT = "gtk3"
+
+
+@unittest.skipIf(UNAVAILABLE, UNAVAILABLE)
+class Gtk4KdeTypingTest(GermanLayoutKdeTyping, unittest.TestCase):
+    TOOLKIT = "gtk4"
+
+
+@unittest.skipIf(UNAVAILABLE, UNAVAILABLE)
+class Qt5KdeTypingTest(GermanLayoutKdeTyping, unittest.TestCase):
+    TOOLKIT = "qt5"
+
+
+@unittest.skipIf(UNAVAILABLE, UNAVAILABLE)
+class UsLayoutKdeTypingTest(OnKde, TypingContract, unittest.TestCase):
+    TOOLKIT = "gtk3"
+    TYPED = "Hello, World! #42 @home"
+    REFUSED = [(MIXED, 3, 0xFC)]
 
 
 @unittest.skipIf(UNAVAILABLE, UNAVAILABLE)

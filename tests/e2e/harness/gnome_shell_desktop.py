@@ -111,9 +111,14 @@ class GnomeShellDesktop(Desktop):
     reads_held_input = False
     f13_keysym = "Tools"
 
-    def __init__(self, accessibility=True, resolution=RESOLUTION, pipewire=True, callers=()):
+    def __init__(self, accessibility=True, resolution=RESOLUTION, pipewire=True, callers=(),
+                 keyboard_layout=None):
+        """keyboard_layout: the session's XKB layout (e.g. "de") as the
+        user's input sources (org.gnome.desktop.input-sources), which the
+        shell hands to mutter; GNOME's default is "us"."""
         super().__init__(window_manager=True, accessibility=accessibility, audio=False)
         self.resolution = resolution
+        self.keyboard_layout = keyboard_layout
         self.pipewire = pipewire
         under_test = [os.environ.get(name) for name in ("TAPDECK", "PANEPROBE")]
         self.callers = [os.path.realpath(sys.executable),
@@ -172,6 +177,9 @@ class GnomeShellDesktop(Desktop):
                     "welcome-dialog-last-shown-version='999'\n"
                     "[org/gnome/desktop/interface]\n"
                     "enable-animations=false\n")
+            if self.keyboard_layout:
+                f.write("[org/gnome/desktop/input-sources]\n"
+                        f"sources=[('xkb', '{self.keyboard_layout}')]\n")
 
     # -- helpers for tests -----------------------------------------------
     def restart_compositor(self):

@@ -80,7 +80,7 @@ class KdeDesktop(Desktop):
     super_unseen_by = ("gtk4",)
 
     def __init__(self, tools=(), accessibility=True, resolution=RESOLUTION, seat_holder=None,
-                 xwayland=False, decorations=True):
+                 xwayland=False, decorations=True, keyboard_layout=None):
         """tools: absolute paths of the programs KWin should let use fake
         input and window management (e.g. the build's tapdeck, paneprobe).
         seat_holder: a program that keeps a fake input device on the seat
@@ -89,7 +89,9 @@ class KdeDesktop(Desktop):
         devices; without them the seat loses its pointer and keyboard
         whenever a client's fake input device goes away. xwayland: KWin
         starts Xwayland, and env gets its DISPLAY (for X11 applications).
-        decorations: KWin draws title bars and borders where it can."""
+        decorations: KWin draws title bars and borders where it can.
+        keyboard_layout: the session's XKB layout (e.g. "de"), as Plasma's
+        keyboard settings write it (kxkbrc); KWin's default is "us"."""
         super().__init__(window_manager=True, accessibility=accessibility, audio=False)
         self.seat_holder = seat_holder or os.environ.get("KWIN_SEAT_HOLDER")
         self.tools = [os.path.abspath(t) for t in tools]
@@ -98,6 +100,7 @@ class KdeDesktop(Desktop):
         self.resolution = resolution
         self.xwayland = xwayland
         self.decorations = decorations
+        self.keyboard_layout = keyboard_layout
         self.socket = None
         self._scripts = itertools.count()
 
@@ -120,6 +123,9 @@ class KdeDesktop(Desktop):
         try:
             if not self.decorations:
                 self._write_config("kwinrulesrc", _NO_BORDER_RULE)
+            if self.keyboard_layout:
+                self._write_config("kxkbrc", "[Layout]\nUse=true\n"
+                                   f"LayoutList={self.keyboard_layout}\n")
             self.authorize(self.tools)
             self._start_dbus()
             if self.accessibility:

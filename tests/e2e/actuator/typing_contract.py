@@ -1,0 +1,53 @@
+"""What `tapdeck type` does on a Wayland desktop that types with the
+session's own keymap (GNOME's mutter, KDE's KWin): a text whose characters
+the layout has arrives exactly, capitals and AltGr symbols included; a text
+with a character the layout lacks types nothing at all, and the run exits 1
+naming that character by position and code point, never the text.
+
+A test class binds the contract to a desktop (DESKTOP, DESKTOP_OPTIONS with
+its keyboard_layout) and a toolkit; TYPED is a text that layout types,
+REFUSED texts, each with the 1-based position and the code point of its
+first character the desktop cannot type."""
+
+import json
+import time
+
+from tapdeck_run import AppOnDesktop, result_line, run_tapdeck
+
+MIXED = "Grüße, 你好 — ok"
+
+
+class TypingContract(AppOnDesktop):
+    TYPED = None
+    REFUSED = None
+
+    def empty_focused_entry(self):
+        if self.TOOLKIT.startswith("gtk"):
+            self.app.focus("entry", "")
+            return
+        # The Qt fixture takes its focus and text from input only.
+        x, y = self.centre("entry")
+        result_line(run_tapdeck(self.desk, "click", x, y, timeout=20))
+        self.app.settle(lambda s: s["focus"] == "entry")
+        result_line(run_tapdeck(self.desk, "shortcut", "CTRL+A", timeout=20))
+        result_line(run_tapdeck(self.desk, "key", "BACKSPACE", timeout=20))
+        self.assertEqual(self.app.settle(lambda s: s["entry"] == "")["entry"], "")
+
+    def test_text_the_layout_has_arrives_exactly(self):
+        self.empty_focused_entry()
+        line = json.loads(result_line(run_tapdeck(self.desk, "type", self.TYPED, timeout=30)))
+        self.assertEqual((line["action"], line["method"]), ("type", "type"))
+        state = self.app.settle(lambda s: s["entry"] == self.TYPED)
+        self.assertEqual(state["entry"], self.TYPED)
+
+    def test_a_character_the_layout_lacks_types_nothing(self):
+        self.empty_focused_entry()
+        for text, position, code_point in self.REFUSED:
+            with self.subTest(text=text):
+                result = run_tapdeck(self.desk, "type", text, timeout=30)
+                self.assertEqual((result.returncode, result.stdout), (1, ""))
+                self.assertIn(f"character {position} (U+{code_point:04X})", result.stderr)
+                for secret in text.split():
+                    self.assertNotIn(secret, result.stderr)
+        time.sleep(0.5)
+        self.assertEqual(self.app.state()["entry"], "")
