@@ -5,7 +5,7 @@ keyboard, a session mutter refuses, what the accessibility switch
 changes in the user's settings, and `type` with the session's layout
 (typing_contract.py): mutter types the keysyms of its keymap's first three
 levels and drops any other, so tapdeck refuses a text with one before
-typing anything."""
+typing anything; the right button and a drag (pointer_contract.py)."""
 
 import time
 import unittest
@@ -13,6 +13,7 @@ import unittest
 from gnome_desktop import GnomeDesktop
 from input_contract import GtkInputContract
 from tapdeck_run import FixtureApp, result_line, run_tapdeck
+from pointer_contract import PointerContract
 from typing_contract import MIXED, TypingContract
 
 
@@ -41,6 +42,11 @@ class Gtk3GnomeTypingTest(UsLayoutGnomeTyping, unittest.TestCase):
 
 class Gtk4GnomeTypingTest(UsLayoutGnomeTyping, unittest.TestCase):
     TOOLKIT = "gtk4"
+
+
+class Gtk3GnomePointerTest(PointerContract, unittest.TestCase):
+    DESKTOP = GnomeDesktop
+    TOOLKIT = "gtk3"
 
 
 class SeatWithoutKeyboardTest(unittest.TestCase):

@@ -9,7 +9,8 @@ and shadow, and by X11 for an application under Xwayland; `type` with the
 session's layout (typing_contract.py): KWin types only through its keymap,
 every level of it, and offers no way to type another character (no virtual
 keyboard; its input method protocol serves only the input method it
-starts), so tapdeck refuses a text with one."""
+starts), so tapdeck refuses a text with one; the right button and a drag
+(pointer_contract.py)."""
 
 import json
 import os
@@ -20,6 +21,7 @@ import unittest
 from input_contract import GtkInputContract, PlacementContract, QtInputContract
 from kde_desktop import KdeDesktop, kwin_available
 from tapdeck_run import TAPDECK, FixtureApp, centre_of, result_line, run_tapdeck
+from pointer_contract import PointerContract
 from typing_contract import MIXED, TypingContract
 
 UNAVAILABLE = kwin_available()
@@ -104,6 +106,25 @@ class UsLayoutKdeTypingTest(OnKde, TypingContract, unittest.TestCase):
     TOOLKIT = "gtk3"
     TYPED = "Hello, World! #42 @home"
     REFUSED = [(MIXED, 3, 0xFC)]
+
+
+@unittest.skipIf(UNAVAILABLE, UNAVAILABLE)
+class Gtk3KdePointerTest(OnKde, PointerContract, unittest.TestCase):
+    TOOLKIT = "gtk3"
+
+
+@unittest.skipIf(UNAVAILABLE, UNAVAILABLE)
+class Qt5KdePointerTest(OnKde, PointerContract, unittest.TestCase):
+    """Qt 5 publishes no context menu in the accessibility tree: KWin lists
+    it, a window of the application's own with its corner at the point."""
+
+    TOOLKIT = "qt5"
+    AREA = False
+
+    def menu_open(self, x, y):
+        return any(w["pid"] == self.app.proc.pid and not w["caption"]
+                   and abs(w["frame"][0] - x) <= 1 and abs(w["frame"][1] - y) <= 1
+                   for w in self.desk.windows())
 
 
 @unittest.skipIf(UNAVAILABLE, UNAVAILABLE)
