@@ -17,15 +17,14 @@ from tapdeck_run import FIXTURES, AppOnDesktop, centre_of, result_line, run_tapd
 MENU_ITEMS = os.path.join(FIXTURES, "menu_items.py")
 
 
-class PointerContract(AppOnDesktop):
-    AREA = True
-    MENU = True
+class SettledApp(AppOnDesktop):
+    """The class's app once its window takes clicks: a window that has just
+    been placed (mutter's fullscreen one, measured) may still lose the
+    first click while it settles."""
 
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        # A window that has just been placed (mutter's fullscreen one) may
-        # still lose a click while it settles: start once a click arrives.
         try:
             deadline = time.monotonic() + 10
             box = cls.app.geometry()["widgets"]["ok"]
@@ -42,6 +41,11 @@ class PointerContract(AppOnDesktop):
         except BaseException:
             cls.tearDownClass()
             raise
+
+
+class PointerContract(SettledApp):
+    AREA = True
+    MENU = True
 
     def tapdeck(self, *args):
         return json.loads(result_line(run_tapdeck(self.desk, *args, timeout=20)))
@@ -110,3 +114,30 @@ class PointerContract(AppOnDesktop):
         before = [local(e) for e in events[:press] if e["event"] == "motion"]
         self.assertEqual(before[-1], start)
         self.assertEqual(kinds.count("press"), 1)
+
+
+class SliderContract(SettledApp):
+    """A drag moves a GTK 3 slider (fixtures/slider_gtk3_app.py, 0 to 100,
+    at 0) from a quarter of its width, where the press puts the knob, to
+    three quarters."""
+
+    TOOLKIT = "slider_gtk3"
+
+    def test_drag_moves_the_slider(self):
+        box = self.box("slider")
+        y = box["y"] + box["height"] // 2
+        start = box["x"] + box["width"] // 4
+        end = box["x"] + box["width"] * 3 // 4
+        since = self.app.mark()
+        line = json.loads(result_line(run_tapdeck(self.desk, "drag", start, y, end, y,
+                                                  timeout=20)))
+        self.assertEqual(line["action"], "drag")
+        deadline = time.monotonic() + 5
+        while True:
+            values = [e["value"] for e in self.app.seen("slider", since=since)]
+            if (values and values[-1] > 70) or time.monotonic() > deadline:
+                break
+            time.sleep(0.1)
+        self.assertTrue(values, "the slider did not move")
+        self.assertLess(values[0], 50, values)
+        self.assertAlmostEqual(values[-1], 75, delta=5)

@@ -13,7 +13,7 @@ import unittest
 from gnome_desktop import GnomeDesktop
 from input_contract import GtkInputContract
 from tapdeck_run import FixtureApp, result_line, run_tapdeck
-from pointer_contract import PointerContract
+from pointer_contract import PointerContract, SliderContract
 from typing_contract import MIXED, TypingContract
 
 
@@ -48,6 +48,9 @@ class Gtk3GnomePointerTest(PointerContract, unittest.TestCase):
     DESKTOP = GnomeDesktop
     TOOLKIT = "gtk3"
 
+
+class Gtk3GnomeSliderTest(SliderContract, unittest.TestCase):
+    DESKTOP = GnomeDesktop
 
 class SeatWithoutKeyboardTest(unittest.TestCase):
     """On a seat without a keyboard of its own the windows take each

@@ -21,7 +21,7 @@ import unittest
 from input_contract import GtkInputContract, PlacementContract, QtInputContract
 from kde_desktop import KdeDesktop, kwin_available
 from tapdeck_run import TAPDECK, FixtureApp, centre_of, result_line, run_tapdeck
-from pointer_contract import PointerContract
+from pointer_contract import PointerContract, SliderContract
 from typing_contract import MIXED, TypingContract
 
 UNAVAILABLE = kwin_available()
@@ -125,6 +125,11 @@ class Qt5KdePointerTest(OnKde, PointerContract, unittest.TestCase):
         return any(w["pid"] == self.app.proc.pid and not w["caption"]
                    and abs(w["frame"][0] - x) <= 1 and abs(w["frame"][1] - y) <= 1
                    for w in self.desk.windows())
+
+
+@unittest.skipIf(UNAVAILABLE, UNAVAILABLE)
+class Gtk3KdeSliderTest(OnKde, SliderContract, unittest.TestCase):
+    """The slider's window, placed inside KWin's frame."""
 
 
 @unittest.skipIf(UNAVAILABLE, UNAVAILABLE)
