@@ -12,6 +12,7 @@
 
 #include "fake-input-client-protocol.h"
 #include "kwin/authorization_entry.h"
+#include "kwin/current_layout.h"
 #include "kwin/held_codes_record.h"
 #include "kwin/kwin_keymap.h"
 #include "wayland/wayland_roundtrip.h"
@@ -108,7 +109,9 @@ std::unique_ptr<KwinKeymap> read_session_keymap(wl_display* display, Globals& gl
   }
   std::unique_ptr<KwinKeymap> keymap;
   if (!globals.keymap_text.empty()) keymap = KwinKeymap::from_text(globals.keymap_text);
-  return keymap ? std::move(keymap) : KwinKeymap::us_default();
+  if (!keymap) return KwinKeymap::us_default();
+  keymap->set_layout(kwin_current_layout());
+  return keymap;
 }
 
 std::uint32_t evdev_button(PointerButton button) {

@@ -50,11 +50,15 @@ KwinKeymap::~KwinKeymap() {
   xkb_context_unref(context_);
 }
 
+void KwinKeymap::set_layout(std::uint32_t layout) {
+  layout_ = layout < xkb_keymap_num_layouts(keymap_) ? layout : 0;
+}
+
 std::optional<std::uint32_t> KwinKeymap::evdev_code_for(std::uint32_t keysym) const {
   const xkb_keycode_t last = xkb_keymap_max_keycode(keymap_);
   for (xkb_keycode_t code = xkb_keymap_min_keycode(keymap_); code <= last; ++code) {
     const xkb_keysym_t* syms = nullptr;
-    const int count = xkb_keymap_key_get_syms_by_level(keymap_, code, 0, 0, &syms);
+    const int count = xkb_keymap_key_get_syms_by_level(keymap_, code, layout_, 0, &syms);
     for (int i = 0; i < count; ++i) {
       if (syms[i] == keysym && code >= kEvdevOffset) return code - kEvdevOffset;
     }
@@ -68,11 +72,11 @@ std::optional<KeyStroke> KwinKeymap::stroke_for(std::uint32_t keysym) const {
   xkb_level_index_t most_levels = 1;
   for (xkb_level_index_t level = 0; level < most_levels; ++level) {
     for (xkb_keycode_t code = std::max<xkb_keycode_t>(first, kEvdevOffset); code <= last; ++code) {
-      const xkb_level_index_t levels = xkb_keymap_num_levels_for_key(keymap_, code, 0);
+      const xkb_level_index_t levels = xkb_keymap_num_levels_for_key(keymap_, code, layout_);
       most_levels = std::max(most_levels, levels);
       if (level >= levels) continue;
       const xkb_keysym_t* syms = nullptr;
-      const int count = xkb_keymap_key_get_syms_by_level(keymap_, code, 0, level, &syms);
+      const int count = xkb_keymap_key_get_syms_by_level(keymap_, code, layout_, level, &syms);
       // A level of several symbols types them all.
       if (count != 1 || syms[0] != keysym) continue;
       if (auto stroke = stroke_at(code - kEvdevOffset, level, keysym)) return stroke;
@@ -87,13 +91,14 @@ std::optional<KeyStroke> KwinKeymap::stroke_at(std::uint32_t keycode, std::uint3
                                                std::uint32_t keysym) const {
   std::array<xkb_mod_mask_t, kMaxMasks> masks{};
   const std::size_t mask_count = xkb_keymap_key_get_mods_for_level(
-      keymap_, keycode + kEvdevOffset, 0, level, masks.data(), masks.size());
+      keymap_, keycode + kEvdevOffset, layout_, level, masks.data(), masks.size());
   std::vector<std::pair<std::uint32_t, xkb_mod_mask_t>> level_keys;  // code, what it sets
   for (xkb_keysym_t level_keysym : kLevelKeysyms) {
     const std::optional<std::uint32_t> code = evdev_code_for(level_keysym);
     if (!code) continue;
     std::unique_ptr<xkb_state, StateUnref> pressed(xkb_state_new(keymap_));
     if (!pressed) return std::nullopt;
+    xkb_state_update_mask(pressed.get(), 0, 0, 0, 0, 0, layout_);
     xkb_state_update_key(pressed.get(), *code + kEvdevOffset, XKB_KEY_DOWN);
     level_keys.emplace_back(*code,
                             xkb_state_serialize_mods(pressed.get(), XKB_STATE_MODS_EFFECTIVE));
@@ -117,6 +122,7 @@ bool KwinKeymap::types(const std::vector<std::uint32_t>& modifiers, std::uint32_
                        std::uint32_t keysym) const {
   std::unique_ptr<xkb_state, StateUnref> state(xkb_state_new(keymap_));
   if (!state) return false;
+  xkb_state_update_mask(state.get(), 0, 0, 0, 0, 0, layout_);
   for (std::uint32_t modifier : modifiers) {
     xkb_state_update_key(state.get(), modifier + kEvdevOffset, XKB_KEY_DOWN);
   }

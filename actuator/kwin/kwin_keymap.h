@@ -1,7 +1,7 @@
 #pragma once
 
 // The keymap that KWin applies to the keys of fake input: KWin takes evdev
-// key codes and types with the session's own layout, so tapdeck looks keys
+// key codes and types with the session's own layout (its current one), so tapdeck looks keys
 // up in that layout (as it does in the X server's keymap on X11) rather than
 // in one of its own. Keys the layout lacks (F13 to F24 on a usual PC layout,
 // which gives those codes to media functions) are not found, and neither is
@@ -41,12 +41,16 @@ class KwinKeymap {
   KwinKeymap(const KwinKeymap&) = delete;
   KwinKeymap& operator=(const KwinKeymap&) = delete;
 
+  // The layout KWin types with (current_layout.h); the first one until
+  // set, and for an index the keymap does not have.
+  void set_layout(std::uint32_t layout);
+
   // The evdev key code (XKB's less 8) of the first key that types `keysym`
-  // on its first level in the first layout.
+  // on its first level in the layout.
   std::optional<std::uint32_t> evdev_code_for(std::uint32_t keysym) const;
-  // How to type `keysym` in the first layout at any level, the key with
-  // the fewest modifiers first; nullopt when no combination of the
-  // layout's Shift and level keys gives it.
+  // How to type `keysym` in the layout at any level, the key with the
+  // fewest modifiers first; nullopt when no combination of the layout's
+  // Shift and level keys gives it.
   std::optional<KeyStroke> stroke_for(std::uint32_t keysym) const;
 
  private:
@@ -59,6 +63,7 @@ class KwinKeymap {
 
   xkb_context* context_;
   xkb_keymap* keymap_;
+  std::uint32_t layout_ = 0;
 };
 
 }  // namespace tapdeck

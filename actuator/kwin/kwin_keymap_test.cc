@@ -113,6 +113,21 @@ TEST(KwinKeymap, StrokesReachEveryLevelOfTheLayout) {
   }
 }
 
+// KWin types with the layout it reports current; an index the keymap does
+// not have falls back to the first.
+TEST(KwinKeymap, TypesWithTheCurrentLayout) {
+  auto keymap = keymap_of_layout("us,de");
+  ASSERT_NE(keymap, nullptr);
+  EXPECT_EQ(keymap->stroke_for(0xfc), std::nullopt);
+  EXPECT_EQ(keymap->evdev_code_for(0x79), KEY_Y);
+  keymap->set_layout(1);
+  EXPECT_EQ(keymap->stroke_for(0xfc), (KeyStroke{{}, KEY_LEFTBRACE}));
+  EXPECT_EQ(keymap->evdev_code_for(0x79), KEY_Z);
+  EXPECT_EQ(keymap->stroke_for(0x40), (KeyStroke{{84}, KEY_Q}));  // @ on AltGr
+  keymap->set_layout(2);
+  EXPECT_EQ(keymap->stroke_for(0xfc), std::nullopt);
+}
+
 TEST(KwinKeymap, RejectsTextThatIsNoKeymap) {
   EXPECT_EQ(KwinKeymap::from_text("not a keymap"), nullptr);
 }

@@ -20,7 +20,8 @@ import unittest
 
 from input_contract import GtkInputContract, PlacementContract, QtInputContract
 from kde_desktop import KdeDesktop, kwin_available
-from tapdeck_run import TAPDECK, FixtureApp, centre_of, result_line, run_tapdeck
+from tapdeck_run import (TAPDECK, AppOnDesktop, FixtureApp, centre_of, result_line,
+                         run_tapdeck)
 from pointer_contract import PointerContract, SliderContract
 from typing_contract import MIXED, TypingContract
 
@@ -106,6 +107,32 @@ class UsLayoutKdeTypingTest(OnKde, TypingContract, unittest.TestCase):
     TOOLKIT = "gtk3"
     TYPED = "Hello, World! #42 @home"
     REFUSED = [(MIXED, 3, 0xFC)]
+
+
+@unittest.skipIf(UNAVAILABLE, UNAVAILABLE)
+class SwitchedLayoutKdeTypingTest(AppOnDesktop, unittest.TestCase):
+    """With two layouts, KWin types with the one it reports current
+    (org.kde.KeyboardLayouts): tapdeck checks the text against that one."""
+
+    DESKTOP = KdeDesktop
+    DESKTOP_OPTIONS = {"tools": [TAPDECK], "keyboard_layout": "us,de"}
+    TOOLKIT = "gtk3"
+
+    def switch_layout(self, index):
+        self.desk.run(["dbus-send", "--session", "--print-reply", "--dest=org.kde.keyboard",
+                       "/Layouts", "org.kde.KeyboardLayouts.setLayout", f"uint32:{index}"],
+                      check=True, capture_output=True, timeout=10)
+
+    def test_the_current_layout_decides_what_is_typed(self):
+        self.app.focus("entry", "")
+        self.addCleanup(self.switch_layout, 0)
+        result = run_tapdeck(self.desk, "type", "Grüße", timeout=30)
+        self.assertEqual((result.returncode, result.stdout), (1, ""))
+        self.assertIn("character 3 (U+00FC)", result.stderr)
+        self.switch_layout(1)
+        result_line(run_tapdeck(self.desk, "type", "Grüße zum Tag", timeout=30))
+        self.assertEqual(self.app.settle(lambda s: s["entry"] == "Grüße zum Tag")["entry"],
+                         "Grüße zum Tag")
 
 
 @unittest.skipIf(UNAVAILABLE, UNAVAILABLE)
