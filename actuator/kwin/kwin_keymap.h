@@ -1,13 +1,14 @@
 #pragma once
 
 // The keymap that KWin applies to the keys of fake input: KWin takes evdev
-// key codes and types with the session's own layout (its current one), so tapdeck looks keys
-// up in that layout (as it does in the X server's keymap on X11) rather than
-// in one of its own. Keys the layout lacks (F13 to F24 on a usual PC layout,
-// which gives those codes to media functions) are not found, and neither is
-// a character the layout lacks: KWin offers no way to type one (fake input
-// carries key codes only; its virtual keyboard and input method protocols
-// serve only the input method that KWin starts itself).
+// key codes and types with the session's own layout (the current one of
+// its layouts), so tapdeck looks keys up in that layout (as it does in the
+// X server's keymap on X11) rather than in one of its own. Keys the layout
+// lacks (F13 to F24 on a usual PC layout, which gives those codes to media
+// functions) are not found, and neither is a character the layout lacks:
+// KWin 5.27 offers no way to type one (fake input carries key codes only,
+// it has no virtual keyboard protocol, and its input method protocol goes
+// only to the input method KWin starts itself).
 
 #include <cstdint>
 #include <memory>
