@@ -62,9 +62,10 @@ class SeatWithoutKeyboardTest(unittest.TestCase):
             app = FixtureApp(desk, "gtk3", env=desk.app_env())
             try:
                 app.focus("entry", "")
-                for args in (("key", "B"), ("shortcut", "SHIFT+Q"), ("key", "7")):
+                for args in (("key", "B"), ("shortcut", "SHIFT+Q"), ("key", "7"),
+                             ("type", "Hi!")):
                     result_line(run_tapdeck(desk, *args, timeout=20))
-                self.assertEqual(app.settle(lambda s: s["entry"] == "bQ7")["entry"], "bQ7")
+                self.assertEqual(app.settle(lambda s: s["entry"] == "bQ7Hi!")["entry"], "bQ7Hi!")
             finally:
                 app.close()
 

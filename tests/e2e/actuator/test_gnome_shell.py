@@ -3,7 +3,8 @@ request finds a button of a native GTK 3 and GTK 4 window by its text, its
 window-relative AT-SPI extents placed by the window's buffer (GTK 3) or
 frame (GTK 4) as the extension reports them, checked against where the
 widget really is; tapdeck elements lists it at the same place; a smart click
-there reaches it (input through mutter's remote desktop session). A tapdeck the extension does not answer says so
+there reaches it (input through mutter's remote desktop session), a smart
+right click with the right button. A tapdeck the extension does not answer says so
 and acts without native windows. `type` with the user's German layout,
 which the shell hands to mutter (typing_contract.py): mutter reaches its
 first three levels (plain, Shift, AltGr), not the fourth."""
@@ -103,6 +104,20 @@ class GnomeShellTests:
         self.assertTrue(ok["x"] <= line["x"] <= ok["x"] + ok["width"])
         self.assertTrue(ok["y"] <= line["y"] <= ok["y"] + ok["height"])
         self.app.wait_for("clicked", since=since, widget="ok")
+
+    def test_smart_right_click_reaches_the_area_with_the_right_button(self):
+        if self.TOOLKIT != "gtk3":
+            self.skipTest("only the GTK 3 fixture reports its area's buttons")
+        area = self.app.geometry()["widgets"]["area"]
+        x, y = self.app.centre("entry")
+        since = self.app.mark()
+        line = self.tapdeck("smart-right-click", x, y, "Click area")
+        self.assertEqual((line["action"], line["method"], line["matched"]),
+                         ("right_click", "accessibility", True))
+        self.assertTrue(area["x"] <= line["x"] <= area["x"] + area["width"])
+        self.assertTrue(area["y"] <= line["y"] <= area["y"] + area["height"])
+        self.app.wait_for("press", since=since, widget="area", button=3)
+        self.app.wait_for("release", since=since, widget="area", button=3)
 
     def test_a_tapdeck_the_extension_refuses_says_so(self):
         copy_dir = tempfile.mkdtemp(prefix="tapdeck-copy-")
