@@ -145,10 +145,11 @@ class MutterInputTest : public ::testing::Test {
     return std::make_unique<MutterInput>(
         std::make_unique<FakeLink>(log),
         [this](unsigned us) { log.calls.push_back("pause " + std::to_string(us)); },
-        [this] { return seat_has_keyboard; });
+        [this] { return SeatDevices{.keyboard = seat_has_keyboard, .pointer = seat_has_pointer}; });
   }
   FakeLink::Log log;
   bool seat_has_keyboard = false;
+  bool seat_has_pointer = true;
 };
 
 TEST_F(MutterInputTest, OpensOneSessionOnFirstUseAndStopsItAtTheEnd) {
@@ -249,6 +250,22 @@ TEST_F(MutterInputTest, FirstKeyOfTheSessionFollowsASilentKeyAndAPause) {
                            keysym("release", kKeysymA), "confirm", "probe", "press keycode 183"}));
 }
 
+// On a seat without a pointer the session's first motion brings one, which
+// the windows take a moment later: a press before that would be lost.
+TEST_F(MutterInputTest, FirstMotionOnASeatWithoutPointerIsConfirmedAndMadeAgainAfterAPause) {
+  seat_has_pointer = false;
+  auto input = make_input();
+  EXPECT_TRUE(input->move_pointer(10, 20));
+  EXPECT_TRUE(input->move_pointer(30, 40));
+  EXPECT_EQ(log.calls,
+            (std::vector<std::string>{"monitors", "start", "move stream-Meta-0 10,20", "confirm",
+                                      "pause 300000", "move stream-Meta-0 9,20",
+                                      "move stream-Meta-0 10,20", "move stream-Meta-0 30,40"}));
+  log = {};
+  log.refuse = "confirm";
+  EXPECT_FALSE(make_input()->move_pointer(10, 20)) << "a motion mutter refused is no pointer";
+}
+
 // A seat with a keyboard of its own (a physical one) needs no introduction.
 TEST_F(MutterInputTest, KeysGoAtOnceWhenTheSeatHasAKeyboard) {
   seat_has_keyboard = true;
@@ -277,7 +294,8 @@ class MutterEventsTest : public ::testing::Test {
   FakeLink::Log log;  // outlives the events, which stop their session when they go
   std::unique_ptr<DeviceActuatorEvents> events = std::make_unique<DeviceActuatorEvents>([this] {
     return open_mutter_input(
-        std::make_unique<FakeLink>(log), [](unsigned) {}, [] { return false; });
+        std::make_unique<FakeLink>(log), [](unsigned) {},
+        [] { return SeatDevices{.pointer = true}; });
   });
 
   bool post(EventRef event) {

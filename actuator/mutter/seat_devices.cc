@@ -1,4 +1,4 @@
-#include "mutter/seat_keyboard.h"
+#include "mutter/seat_devices.h"
 
 #include <wayland-client.h>
 
@@ -41,9 +41,9 @@ struct DisplayDisconnect {
 }  // namespace
 
 // Two round trips: the first brings the seat global, the second its capabilities.
-bool seat_has_keyboard() {
+SeatDevices seat_devices() {
   std::unique_ptr<wl_display, DisplayDisconnect> display(wl_display_connect(nullptr));
-  if (!display) return false;
+  if (!display) return {};
   SeatState state;
   wl_registry* registry = wl_display_get_registry(display.get());
   wl_registry_add_listener(registry, &registry_listener, &state);
@@ -51,7 +51,9 @@ bool seat_has_keyboard() {
                         desktop::roundtrip_within(display.get(), kRoundtripTimeoutMs);
   if (state.seat != nullptr) wl_seat_destroy(state.seat);
   wl_registry_destroy(registry);
-  return answered && (state.capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0;
+  if (!answered) return {};
+  return {.keyboard = (state.capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0,
+          .pointer = (state.capabilities & WL_SEAT_CAPABILITY_POINTER) != 0};
 }
 
 }  // namespace tapdeck::mutter
