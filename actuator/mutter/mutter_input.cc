@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "mutter/dbus_remote_desktop.h"
-#include "mutter/seat_keyboard.h"
+#include "mutter/seat_devices.h"
 
 namespace tapdeck::mutter {
 namespace {
@@ -15,8 +15,12 @@ constexpr std::uint32_t kKeysymF13 = 0xffca;
 constexpr std::uint32_t kKeysymF20 = 0xffd1;
 // KEY_RESERVED: no symbol in any keymap.
 constexpr std::uint32_t kSilentKeycode = 0;
-// The focused window takes the new keyboard a moment after it appears.
+// The windows take a new keyboard a moment after it appears. A new pointer
+// takes longer: a GTK window loads its cursors first (the first pointer of a
+// headless GNOME session reached GTK 3 after more than 50 ms, on a busy
+// machine after more than 100).
 constexpr unsigned kNewKeyboardSettleUs = 50'000;
+constexpr unsigned kNewPointerSettleUs = 300'000;
 constexpr unsigned kWheelSettleUs = 50'000;
 
 void sleep_for(unsigned microseconds) {
@@ -37,11 +41,10 @@ MutterKey mutter_key_for_keysym(std::uint32_t keysym) {
 }
 
 MutterInput::MutterInput(std::unique_ptr<RemoteDesktopLink> link, Pause pause,
-                         KeyboardProbe seat_has_keyboard, KeymapReader read_keymap)
+                         SeatProbe seat_devices, KeymapReader read_keymap)
     : link_(std::move(link)),
       pause_(pause ? std::move(pause) : Pause(sleep_for)),
-      seat_has_keyboard_(seat_has_keyboard ? std::move(seat_has_keyboard)
-                                           : KeyboardProbe(mutter::seat_has_keyboard)),
+      seat_probe_(seat_devices ? std::move(seat_devices) : SeatProbe(mutter::seat_devices)),
       read_keymap_(read_keymap ? std::move(read_keymap) : KeymapReader(read_seat_keymap)) {}
 
 MutterInput::~MutterInput() {
@@ -79,7 +82,26 @@ bool MutterInput::move_pointer(int x, int y) {
   const std::optional<std::size_t> index = monitor_for_point(monitors_, x, y);
   if (!index) return false;
   const StreamPoint point = stream_point(monitors_[*index], x, y);
-  return link_->move_pointer(streams_[*index], point.x, point.y);
+  // Asked before the first motion, which gives the seat a pointer.
+  const bool new_pointer = !pointer_introduced_ && !seat().pointer;
+  pointer_introduced_ = true;
+  return link_->move_pointer(streams_[*index], point.x, point.y) &&
+         (!new_pointer || introduce_pointer(streams_[*index], point));
+}
+
+const SeatDevices& MutterInput::seat() {
+  if (!seat_) seat_ = seat_probe_();
+  return *seat_;
+}
+
+// After the pause the pointer steps aside and back: the windows that took
+// it meanwhile learn where it is.
+bool MutterInput::introduce_pointer(const std::string& stream, StreamPoint point) {
+  const bool taken = link_->confirm();
+  pause_(kNewPointerSettleUs);
+  const double aside = point.x >= 1 ? point.x - 1 : point.x + 1;
+  return link_->move_pointer(stream, aside, point.y) &&
+         link_->move_pointer(stream, point.x, point.y) && taken;
 }
 
 // The second press of a double click follows the first without a round
@@ -99,7 +121,7 @@ bool MutterInput::button_up(PointerButton button) {
 bool MutterInput::introduce_keyboard() {
   if (keyboard_introduced_) return true;
   keyboard_introduced_ = true;
-  if (seat_has_keyboard_()) return true;
+  if (seat().keyboard) return true;
   const bool pressed = link_->set_keycode(kSilentKeycode, true);
   const bool released = link_->set_keycode(kSilentKeycode, false);
   const bool taken = pressed && released && link_->confirm();
@@ -161,11 +183,11 @@ bool MutterInput::confirm() {
 
 std::unique_ptr<MutterInput> open_mutter_input(std::unique_ptr<RemoteDesktopLink> link,
                                                MutterInput::Pause pause,
-                                               MutterInput::KeyboardProbe seat_has_keyboard,
+                                               MutterInput::SeatProbe seat_devices,
                                                MutterInput::KeymapReader read_keymap) {
   if (!link) return nullptr;
   auto input = std::make_unique<MutterInput>(std::move(link), std::move(pause),
-                                             std::move(seat_has_keyboard), std::move(read_keymap));
+                                             std::move(seat_devices), std::move(read_keymap));
   if (!input->ready()) return nullptr;
   return input;
 }

@@ -9,7 +9,10 @@
 // A seat without a keyboard of its own (no physical one) gains one only
 // when the session's first key goes down, and the windows learn of it only
 // then: that key would be lost. The first key of a session on such a seat
-// is therefore preceded by one that types nothing. On such a seat the pointer also
+// is therefore preceded by one that types nothing. A seat without a pointer
+// gains one with the session's first motion, and a press sent before the
+// windows have taken it is lost: there the first motion is confirmed, given
+// a moment, and made again. On such a seat the pointer also
 // leaves the windows when the session stops, and GTK 4, which handles the
 // wheel on its next frame, drops what it has not handled yet: after a
 // scroll the session stays a moment longer.
@@ -41,6 +44,7 @@
 #include "input/input_device.h"
 #include "mutter/monitor_layout.h"
 #include "mutter/remote_desktop_link.h"
+#include "mutter/seat_devices.h"
 #include "mutter/seat_keymap.h"
 
 namespace tapdeck::mutter {
@@ -62,15 +66,14 @@ class MutterInput : public InputDevice {
  public:
   // Blocks the thread for at least `microseconds`.
   using Pause = std::function<void(unsigned microseconds)>;
-  // Whether the seat has a keyboard before the session adds its own.
-  using KeyboardProbe = std::function<bool()>;
+  // What the seat holds before the session adds its own devices.
+  using SeatProbe = std::function<SeatDevices()>;
   // The seat's keymap in XKB's text format; empty when it cannot be read.
   using KeymapReader = std::function<std::string()>;
 
   // By default the pause sleeps and the probe and the reader ask the compositor.
   explicit MutterInput(std::unique_ptr<RemoteDesktopLink> link, Pause pause = nullptr,
-                       KeyboardProbe seat_has_keyboard = nullptr,
-                       KeymapReader read_keymap = nullptr);
+                       SeatProbe seat_devices = nullptr, KeymapReader read_keymap = nullptr);
   ~MutterInput() override;
   MutterInput(const MutterInput&) = delete;
   MutterInput& operator=(const MutterInput&) = delete;
@@ -100,18 +103,22 @@ class MutterInput : public InputDevice {
 
  private:
   bool open();
+  const SeatDevices& seat();
   bool introduce_keyboard();
   const SeatKeymap* keymap();
+  bool introduce_pointer(const std::string& stream, StreamPoint point);
   bool send_key(Keysym keysym, bool pressed);
 
   std::unique_ptr<RemoteDesktopLink> link_;
   bool open_tried_ = false;
   bool open_ = false;
   bool keyboard_introduced_ = false;
+  bool pointer_introduced_ = false;
   bool wheel_turned_ = false;
   bool button_pressed_ = false;
   Pause pause_;
-  KeyboardProbe seat_has_keyboard_;
+  SeatProbe seat_probe_;
+  std::optional<SeatDevices> seat_;
   KeymapReader read_keymap_;
   bool keymap_read_ = false;
   std::unique_ptr<SeatKeymap> keymap_;
@@ -121,10 +128,10 @@ class MutterInput : public InputDevice {
 
 // A session's input over `link`, opened now; nullptr without a link or
 // when mutter refused the session.
-std::unique_ptr<MutterInput> open_mutter_input(
-    std::unique_ptr<RemoteDesktopLink> link, MutterInput::Pause pause = nullptr,
-    MutterInput::KeyboardProbe seat_has_keyboard = nullptr,
-    MutterInput::KeymapReader read_keymap = nullptr);
+std::unique_ptr<MutterInput> open_mutter_input(std::unique_ptr<RemoteDesktopLink> link,
+                                               MutterInput::Pause pause = nullptr,
+                                               MutterInput::SeatProbe seat_devices = nullptr,
+                                               MutterInput::KeymapReader read_keymap = nullptr);
 // The same over the session bus.
 std::unique_ptr<InputDevice> open_session_mutter_input();
 

@@ -66,6 +66,11 @@ struct FakeLink : RemoteDesktopLink {
 };
 
 constexpr std::uint32_t kControlL = 0xffe3, kShiftL = 0xffe1, kKeysymA = 0x61, kKeysymV = 0x76;
+
+std::string keysym(const char* state, std::uint32_t value) {
+  return std::string(state) + " keysym " + std::to_string(value);
+}
+
 // Characters of "Grüße, 你好 — ok" as keysyms: legacy ones where X has them.
 constexpr std::uint32_t kUDiaeresis = 0xfc, kSharpS = 0xdf, kNi = 0x1004f60, kEmDash = 0xaa9;
 
@@ -80,10 +85,6 @@ std::string keymap_text(const char* layouts) {
   xkb_keymap_unref(keymap);
   xkb_context_unref(context);
   return result;
-}
-
-std::string keysym(const char* state, std::uint32_t value) {
-  return std::string(state) + " keysym " + std::to_string(value);
 }
 
 TEST(MonitorLayout, LogicalBoxAndStreamSizeFollowScaleTransformAndLayoutMode) {
@@ -200,7 +201,7 @@ class MutterInputTest : public ::testing::Test {
     return std::make_unique<MutterInput>(
         std::make_unique<FakeLink>(log),
         [this](unsigned us) { log.calls.push_back("pause " + std::to_string(us)); },
-        [this] { return seat_has_keyboard; },
+        [this] { return SeatDevices{.keyboard = seat_has_keyboard, .pointer = seat_has_pointer}; },
         [this] {
           log.calls.push_back("keymap");
           return keymap;
@@ -208,9 +209,9 @@ class MutterInputTest : public ::testing::Test {
   }
   FakeLink::Log log;
   bool seat_has_keyboard = false;
+  bool seat_has_pointer = true;
   std::string keymap = keymap_text("de");
 };
-
 TEST_F(MutterInputTest, TheRightButtonIsBtnRight) {
   auto input = make_input();
   ASSERT_TRUE(input->move_pointer(10, 20));
@@ -341,6 +342,22 @@ TEST_F(MutterInputTest, FirstKeyOfTheSessionFollowsASilentKeyAndAPause) {
                            keysym("release", kKeysymA), "confirm", "probe", "press keycode 183"}));
 }
 
+// On a seat without a pointer the session's first motion brings one, which
+// the windows take a moment later: a press before that would be lost.
+TEST_F(MutterInputTest, FirstMotionOnASeatWithoutPointerIsConfirmedAndMadeAgainAfterAPause) {
+  seat_has_pointer = false;
+  auto input = make_input();
+  EXPECT_TRUE(input->move_pointer(10, 20));
+  EXPECT_TRUE(input->move_pointer(30, 40));
+  EXPECT_EQ(log.calls,
+            (std::vector<std::string>{"monitors", "start", "move stream-Meta-0 10,20", "confirm",
+                                      "pause 300000", "move stream-Meta-0 9,20",
+                                      "move stream-Meta-0 10,20", "move stream-Meta-0 30,40"}));
+  log = {};
+  log.refuse = "confirm";
+  EXPECT_FALSE(make_input()->move_pointer(10, 20)) << "a motion mutter refused is no pointer";
+}
+
 // A seat with a keyboard of its own (a physical one) needs no introduction.
 TEST_F(MutterInputTest, KeysGoAtOnceWhenTheSeatHasAKeyboard) {
   seat_has_keyboard = true;
@@ -369,8 +386,8 @@ class MutterEventsTest : public ::testing::Test {
   FakeLink::Log log;  // outlives the events, which stop their session when they go
   std::unique_ptr<DeviceActuatorEvents> events = std::make_unique<DeviceActuatorEvents>([this] {
     return open_mutter_input(
-        std::make_unique<FakeLink>(log), [](unsigned) {}, [] { return false; },
-        [] { return keymap_text("us"); });
+        std::make_unique<FakeLink>(log), [](unsigned) {},
+        [] { return SeatDevices{.pointer = true}; }, [] { return keymap_text("us"); });
   });
 
   bool post(EventRef event) {
@@ -424,7 +441,8 @@ TEST_F(MutterEventsTest, NoEventWithoutASessionOrForAnUnknownKeyOrPoint) {
   EXPECT_EQ(events->create_mouse_event(MouseEventType::mouse_moved, 1, 1), nullptr);
   DeviceActuatorEvents working{[this] {
     return open_mutter_input(
-        std::make_unique<FakeLink>(log), [](unsigned) {}, [] { return true; },
+        std::make_unique<FakeLink>(log), [](unsigned) {},
+        [] { return SeatDevices{.keyboard = true, .pointer = true}; },
         [] { return keymap_text("us"); });
   }};
   log.refuse.clear();

@@ -1,11 +1,12 @@
 """tapdeck on a headless GNOME desktop (mutter), through mutter's
 RemoteDesktop session, against native (Wayland) GTK 3 and GTK 4 windows
-(input_contract.py); the first key of each session on a seat without a
-keyboard, a session mutter refuses, what the accessibility switch
-changes in the user's settings, and `type` with the session's layout
-(typing_contract.py): mutter types the keysyms of its keymap's first three
-levels and drops any other, so tapdeck refuses a text with one before
-typing anything; the right button and a drag (pointer_contract.py)."""
+(input_contract.py); the first key and the first click of each session
+on a seat without a keyboard and pointer, a session mutter refuses, what
+the accessibility switch changes in the user's settings, and `type` with
+the session's layout (typing_contract.py): mutter types the keysyms of its
+keymap's first three levels and drops any other, so tapdeck refuses a text
+with one before typing anything; the right button and a drag
+(pointer_contract.py)."""
 
 import time
 import unittest
@@ -52,10 +53,12 @@ class Gtk3GnomePointerTest(PointerContract, unittest.TestCase):
 class Gtk3GnomeSliderTest(SliderContract, unittest.TestCase):
     DESKTOP = GnomeDesktop
 
-class SeatWithoutKeyboardTest(unittest.TestCase):
-    """On a seat without a keyboard of its own the windows take each
-    session's keyboard only when its first key goes down: tapdeck's first
-    key must still arrive."""
+
+class SeatWithoutDevicesTest(unittest.TestCase):
+    """On a seat without a keyboard or pointer of its own the windows take
+    each session's keyboard when its first key goes down, and its pointer
+    after its first motion: tapdeck's first key and first click must still
+    arrive."""
 
     def test_first_key_of_each_session_arrives(self):
         with GnomeDesktop(seat_holder=False) as desk:
@@ -66,6 +69,22 @@ class SeatWithoutKeyboardTest(unittest.TestCase):
                              ("type", "Hi!")):
                     result_line(run_tapdeck(desk, *args, timeout=20))
                 self.assertEqual(app.settle(lambda s: s["entry"] == "bQ7Hi!")["entry"], "bQ7Hi!")
+            finally:
+                app.close()
+
+    def test_first_click_of_each_session_arrives(self):
+        with GnomeDesktop(seat_holder=False) as desk:
+            app = FixtureApp(desk, "gtk3", env=desk.app_env())
+            try:
+                x, y = app.centre("ok")
+                since = app.mark()
+                for _ in range(3):
+                    result_line(run_tapdeck(desk, "click", x, y, timeout=20))
+                deadline = time.monotonic() + 10
+                while len(app.seen("clicked", since=since, widget="ok")) < 3:
+                    self.assertLess(time.monotonic(), deadline,
+                                    app.seen("clicked", since=since, widget="ok"))
+                    time.sleep(0.05)
             finally:
                 app.close()
 

@@ -1,4 +1,4 @@
-#include "mutter/seat_keyboard.h"
+#include "mutter/seat_devices.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -74,15 +74,17 @@ bool read_seat(wl_display* display, wl_registry* registry, SeatState& state) {
 }  // namespace
 
 // Two round trips: the first brings the seat global, the second its capabilities.
-bool seat_has_keyboard() {
+SeatDevices seat_devices() {
   std::unique_ptr<wl_display, DisplayDisconnect> display(wl_display_connect(nullptr));
-  if (!display) return false;
+  if (!display) return {};
   SeatState state;
   wl_registry* registry = wl_display_get_registry(display.get());
   const bool answered = read_seat(display.get(), registry, state);
   if (state.seat != nullptr) wl_seat_destroy(state.seat);
   wl_registry_destroy(registry);
-  return answered && (state.capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0;
+  if (!answered) return {};
+  return {.keyboard = (state.capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0,
+          .pointer = (state.capabilities & WL_SEAT_CAPABILITY_POINTER) != 0};
 }
 
 // A third round trip brings the keyboard's keymap.
