@@ -15,15 +15,15 @@ from gnome_desktop import GnomeDesktop
 from input_contract import GtkInputContract
 from tapdeck_run import FixtureApp, result_line, run_tapdeck
 from pointer_contract import PointerContract, SliderContract
-from typing_contract import MIXED, TypingContract
+from typing_contract import MIXED, LayoutOnlyInputContract, TypingContract
 
 
-class Gtk3GnomeInputTest(GtkInputContract, unittest.TestCase):
+class Gtk3GnomeInputTest(LayoutOnlyInputContract, GtkInputContract, unittest.TestCase):
     DESKTOP = GnomeDesktop
     TOOLKIT = "gtk3"
 
 
-class Gtk4GnomeInputTest(GtkInputContract, unittest.TestCase):
+class Gtk4GnomeInputTest(LayoutOnlyInputContract, GtkInputContract, unittest.TestCase):
     DESKTOP = GnomeDesktop
     TOOLKIT = "gtk4"
 

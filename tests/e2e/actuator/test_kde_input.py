@@ -23,7 +23,7 @@ from kde_desktop import KdeDesktop, kwin_available
 from tapdeck_run import (TAPDECK, AppOnDesktop, FixtureApp, centre_of, result_line,
                          run_tapdeck)
 from pointer_contract import PointerContract, SliderContract
-from typing_contract import MIXED, TypingContract
+from typing_contract import MIXED, LayoutOnlyInputContract, TypingContract
 
 UNAVAILABLE = kwin_available()
 
@@ -47,7 +47,8 @@ class ExactPlacement:
 
 
 @unittest.skipIf(UNAVAILABLE, UNAVAILABLE)
-class Gtk3KdeInputTest(OnKde, ExactPlacement, GtkInputContract, unittest.TestCase):
+class Gtk3KdeInputTest(OnKde, ExactPlacement, LayoutOnlyInputContract, GtkInputContract,
+                       unittest.TestCase):
     TOOLKIT = "gtk3"
 
     def test_a_program_no_desktop_file_names_is_refused(self):
@@ -70,12 +71,13 @@ class Gtk3KdeInputTest(OnKde, ExactPlacement, GtkInputContract, unittest.TestCas
 
 
 @unittest.skipIf(UNAVAILABLE, UNAVAILABLE)
-class Gtk4KdeInputTest(OnKde, GtkInputContract, unittest.TestCase):
+class Gtk4KdeInputTest(OnKde, LayoutOnlyInputContract, GtkInputContract, unittest.TestCase):
     TOOLKIT = "gtk4"
 
 
 @unittest.skipIf(UNAVAILABLE, UNAVAILABLE)
-class Qt5KdeInputTest(OnKde, ExactPlacement, QtInputContract, unittest.TestCase):
+class Qt5KdeInputTest(OnKde, ExactPlacement, LayoutOnlyInputContract, QtInputContract,
+                      unittest.TestCase):
     TOOLKIT = "qt5"
 
 

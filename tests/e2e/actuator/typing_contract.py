@@ -15,6 +15,23 @@ import time
 from tapdeck_run import AppOnDesktop, result_line, run_tapdeck
 
 MIXED = "Grüße, 你好 — ok"
+US_REFUSAL = ("cannot type character 3 (U+00FC) on this desktop; nothing was typed\n")
+
+
+class LayoutOnlyInputContract:
+    """Mixed in before the shared input contract (input_contract.py) on a
+    desktop with a US layout that types only its layout's characters: the
+    mixed text there types nothing and names its ü."""
+
+    def test_type_writes_a_mixed_text_exactly(self):
+        self.app.focus("entry", "")
+        result = run_tapdeck(self.desk, "type", MIXED, timeout=30)
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (1, "", US_REFUSAL))
+        time.sleep(0.3)
+        self.assertEqual(self.app.state()["entry"], "")
+
+    def test_a_text_the_keyboard_cannot_hold_types_nothing(self):
+        self.skipTest("this desktop adds no character to its layout (typing_contract.py)")
 
 
 class TypingContract(AppOnDesktop):
