@@ -34,8 +34,8 @@ bool move_along(ActuatorPlatform& platform, const std::vector<Point>& path) {
 // them can always be posted.
 int drag_with_button_down(ActuatorPlatform& platform, Point from, Point to) {
   ActuatorEvents& events = platform.events();
-  OwnedEvent give_up(events, events.create_mouse_event(MouseEventType::left_mouse_up, from.x,
-                                                       from.y));
+  OwnedEvent give_up(events,
+                     events.create_mouse_event(MouseEventType::left_mouse_up, from.x, from.y));
   if (!give_up) return 1;
   OwnedEvent drop(events, events.create_mouse_event(MouseEventType::left_mouse_up, to.x, to.y));
   if (!drop) return 1;
@@ -67,9 +67,9 @@ std::vector<Point> drag_path(Point from, Point to) {
   if (!(distance > kDragStartStep) || !std::isfinite(distance)) return {to};
   std::vector<Point> path = {between(from, to, kDragStartStep / distance)};
   const double rest = distance - kDragStartStep;
-  const int steps = static_cast<int>(std::clamp(std::ceil(rest / kDragStep),
-                                                static_cast<double>(kMinDragSteps),
-                                                static_cast<double>(kMaxDragSteps)));
+  const int steps =
+      static_cast<int>(std::clamp(std::ceil(rest / kDragStep), static_cast<double>(kMinDragSteps),
+                                  static_cast<double>(kMaxDragSteps)));
   const Point start = path.front();
   for (int step = 1; step <= steps; ++step) {
     path.push_back(step == steps ? to : between(start, to, static_cast<double>(step) / steps));

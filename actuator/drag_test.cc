@@ -23,10 +23,10 @@ TEST(DragPathTest, FirstStepPassesTheToolkitsThresholdsThenEvenStepsEndOnTheTarg
     std::size_t points;
   };
   const PathCase cases[] = {
-      {{100, 100}, {300, 100}, 1 + 8},     // 184 px after the first step: 8 steps of 23
-      {{100, 100}, {140, 130}, 1 + 6},     // short: still the fewest steps
-      {{0, 0}, {2000, 2000}, 1 + 40},      // long: the most steps
-      {{500, 400}, {200, 100}, 1 + 18},    // backwards and diagonal
+      {{100, 100}, {300, 100}, 1 + 8},   // 184 px after the first step: 8 steps of 23
+      {{100, 100}, {140, 130}, 1 + 6},   // short: still the fewest steps
+      {{0, 0}, {2000, 2000}, 1 + 40},    // long: the most steps
+      {{500, 400}, {200, 100}, 1 + 18},  // backwards and diagonal
   };
   for (const PathCase& c : cases) {
     const std::vector<Point> path = drag_path(c.from, c.to);

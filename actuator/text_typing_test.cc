@@ -52,11 +52,11 @@ TEST(ReadTypedCharactersTest, OneUtf16TextPerCodePoint) {
 TEST_F(TypeTest, TypesEachCharacterAsOneKeyWithItsStringAndReportsTheFocus) {
   focus_field();
   EXPECT_EQ(run({"type", "ü你😀"}), 0);
-  EXPECT_EQ(sim.sim_events.prepared, (std::vector<std::vector<std::u16string>>{
-                                         {u"ü", u"你", u"😀"}}));
-  EXPECT_EQ(posted(), (Events{"0 type U+00FC down", "8000 type U+00FC up",
-                              "16000 type U+4F60 down", "24000 type U+4F60 up",
-                              "32000 type U+D83D U+DE00 down", "40000 type U+D83D U+DE00 up"}));
+  EXPECT_EQ(sim.sim_events.prepared,
+            (std::vector<std::vector<std::u16string>>{{u"ü", u"你", u"😀"}}));
+  EXPECT_EQ(posted(), (Events{"0 type U+00FC down", "8000 type U+00FC up", "16000 type U+4F60 down",
+                              "24000 type U+4F60 up", "32000 type U+D83D U+DE00 down",
+                              "40000 type U+D83D U+DE00 up"}));
   for (const SimEvent& event : sim.sim_events.posted) EXPECT_FALSE(event.flags);
   EXPECT_EQ(sim.sim_events.confirmed_after, (std::vector<int>{6}));
   EXPECT_EQ(sim.output,
@@ -81,9 +81,9 @@ TEST_F(TypeTest, RejectedTextsTouchNothing) {
   };
   const RejectCase cases[] = {
       {"", "invalid text: empty\n"},
-      {"ab\xC3", "invalid text: not UTF-8\n"},          // cut short
-      {"\xED\xA0\x80", "invalid text: not UTF-8\n"},    // a surrogate
-      {"\xC0\xAF", "invalid text: not UTF-8\n"},        // overlong
+      {"ab\xC3", "invalid text: not UTF-8\n"},            // cut short
+      {"\xED\xA0\x80", "invalid text: not UTF-8\n"},      // a surrogate
+      {"\xC0\xAF", "invalid text: not UTF-8\n"},          // overlong
       {"\xF4\x90\x80\x80", "invalid text: not UTF-8\n"},  // past U+10FFFF
       {std::string(1001, 'x'), "invalid text: longer than 1000 characters\n"},
       {repeated("你", 1001), "invalid text: longer than 1000 characters\n"},
