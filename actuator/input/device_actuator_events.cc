@@ -61,8 +61,9 @@ std::size_t DeviceActuatorEvents::prepare_unicode_strings(
     if (keysym == kNoKeysym) break;
     keysyms.push_back(keysym);
   }
+  // Without a device the first event's creation fails, as for every command.
   InputDevice* input = device();
-  if (input == nullptr) return 0;
+  if (input == nullptr) return characters.size();
   return input->prepare_keysyms(keysyms);
 }
 

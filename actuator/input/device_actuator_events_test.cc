@@ -215,9 +215,10 @@ TEST_F(DeviceEventsTest, PreparingATextAsksTheDeviceOnceUpToTheFirstCharacterWit
                                       "prepare a", "closed"}));
 }
 
-TEST_F(DeviceEventsTest, WithoutADeviceNoCharacterCanBeTyped) {
+TEST_F(DeviceEventsTest, WithoutADeviceTheTextFailsAtItsFirstEventNotAtOneCharacter) {
   device_available = false;
-  EXPECT_EQ(events->prepare_unicode_strings({u"a"}), 0u);
+  EXPECT_EQ(events->prepare_unicode_strings({u"a", u"b"}), 2u);
+  EXPECT_EQ(events->create_keyboard_event(kKeyA, true), nullptr);
 }
 
 }  // namespace
