@@ -329,6 +329,7 @@ class QtInputContract(TextMenuDragContract, PlacementContract):
     """Qt 5 (fixtures/qt5_app.py)."""
 
     def test_typing_and_shortcuts_in_the_entry(self):
+        self.app.command("set entry ", "done")
         x, y = self.centre("entry")
         self.tapdeck("click", x, y)
         self.app.settle(lambda s: s["focus"] == "entry")
