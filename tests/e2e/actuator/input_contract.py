@@ -313,6 +313,19 @@ class GtkInputContract(TextMenuDragContract, PlacementContract):
         self.assertAlmostEqual(self.settled_scroll(), down * 3 / 5, delta=1)
         self.assert_nothing_held()
 
+    def test_drag_drops_the_entrys_selected_text_into_the_text_view(self):
+        # A drag and drop needs the motion past the toolkit's threshold and the
+        # pause over the target: a bare press, move and release drops nothing.
+        self.app.command("set textview ", "done")
+        self.app.focus("entry", "hello")
+        self.tapdeck("shortcut", "CTRL+A")
+        entry, view = self.box("entry"), self.box("textview")
+        self.tapdeck("drag", entry["x"] + 12, entry["y"] + entry["height"] // 2,
+                     view["x"] + 20, view["y"] + 20)
+        self.assertEqual(self.app.settle(lambda s: s["textview"] == "hello")["textview"],
+                         "hello")
+        self.assert_nothing_held()
+
     def test_scroll_smaller_than_a_click_posts_nothing_but_reports(self):
         self.app.command("scroll_to 100", "done")
         x, y = self.centre("list")
