@@ -7,12 +7,14 @@
 
 namespace tapdeck {
 
-// A drag as toolkits take one: GTK starts a drag past 8 pixels of motion with the button
-// down, Qt past 10, Chromium's views past a few; a slider follows every motion. The first
-// motion goes kDragStartStep pixels towards the target, the rest in steps of at most
-// kDragStep pixels (between kMinDragSteps and kMaxDragSteps of them), each after a short
-// pause, so that a toolkit that reads motion once per frame still sees a path; the release
-// follows a last pause over the target (a drop target answers the motion first).
+// A drag as toolkits take one: GTK starts a drag and drop past 8 pixels of motion with the
+// button down (gtk-dnd-drag-threshold), Qt past 10 (startDragDistance); a slider or a scroll
+// bar follows every motion. The first motion goes kDragStartStep pixels towards the target,
+// the rest in steps of at most kDragStep pixels (between kMinDragSteps and kMaxDragSteps of
+// them), each after a short pause, so that a toolkit that reads motion once per frame still
+// sees a path; the release follows a last pause over the target (a drop target answers the
+// motion first). Measured: a GTK 3 or GTK 4 entry's selected text drops into a text view
+// this way, on X11 and sway, and not with a bare press, one move and a release.
 inline constexpr double kDragStartStep = 16;
 inline constexpr double kDragStep = 24;
 inline constexpr int kMinDragSteps = 6;

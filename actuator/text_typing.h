@@ -15,8 +15,9 @@ namespace tapdeck {
 // command's pause, so that a long text stays bounded in time; toolkits take keys this fast.
 inline constexpr std::uint32_t kPauseTypedKeyDownUpUs = 8000;
 inline constexpr std::uint32_t kPauseBetweenTypedKeysUs = 8000;
-// The longest text that "type" takes, in characters (code points): at the pacing above,
-// and the keymap changes of the characters a keymap lacks (X11), about half a minute at most.
+// The longest text that "type" takes, in characters (code points). Measured on X11: 18 ms a
+// character (18 s for the longest text), 125 ms one that the keymap lacks (its key code is
+// lent and given back); sway: 19 ms a character, whatever the script.
 inline constexpr std::size_t kMaxTypedCharacters = 1000;
 
 // The characters of a text, one UTF-16 text per code point (what one key event types);
