@@ -136,19 +136,20 @@ bool VirtualDevices::upload_keymap() {
 // One keymap for the whole text, uploaded once: a keymap change between
 // characters could reach a window after the key it was meant for.
 std::size_t VirtualDevices::prepare_keysyms(const std::vector<Keysym>& keysyms) {
-  std::size_t typable = 0;
-  while (typable != keysyms.size() && keymap_->place_of(keysyms[typable])) ++typable;
-  if (typable != keysyms.size()) {
+  if (first_missing(keysyms) != keysyms.size()) {
     std::unique_ptr<XkbUsKeymap> extended = XkbUsKeymap::create_with(keysyms);
     if (!extended) return 0;
     keymap_ = std::move(extended);
-    const bool had_keyboard = objects_->keyboard != nullptr;
-    if (had_keyboard && !upload_keymap()) return 0;
+    // A keyboard made earlier gets the new keymap; a new one is made with it.
+    if (objects_->keyboard != nullptr && !upload_keymap()) return 0;
   }
-  if (!ensure_keyboard()) return 0;
-  typable = 0;
-  while (typable != keysyms.size() && keymap_->place_of(keysyms[typable])) ++typable;
-  return typable;
+  return ensure_keyboard() ? first_missing(keysyms) : 0;
+}
+
+std::size_t VirtualDevices::first_missing(const std::vector<Keysym>& keysyms) const {
+  std::size_t index = 0;
+  while (index != keysyms.size() && keymap_->place_of(keysyms[index])) ++index;
+  return index;
 }
 
 // The compositor makes a keyboard the seat's current one, and sends its

@@ -60,6 +60,8 @@ class VirtualDevices : public InputDevice {
                  std::unique_ptr<XkbUsKeymap> keymap);
   bool create_devices();
   bool upload_keymap();
+  // The index of the first keysym that the keymap has no key for.
+  std::size_t first_missing(const std::vector<Keysym>& keysyms) const;
   void introduce_keyboard();
   void send_key(std::uint32_t key, bool pressed);
   void release_shift_of_released_key();
