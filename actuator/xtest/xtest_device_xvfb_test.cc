@@ -248,6 +248,18 @@ TEST_F(XvfbInput, FirstEventReleasesWhatAKilledRunLeftAndGivesBackItsSpareKeycod
   EXPECT_EQ(keycodes_typing(XK_F14), std::vector<KeyCode>{users_own});
 }
 
+// A run killed while it typed a character the keymap lacks left that
+// character on the spare key code: the next run gives the code back.
+TEST_F(XvfbInput, FirstEventGivesBackTheCodeAKilledRunLentToACharacter) {
+  std::vector<KeyCode> free_codes = keycodes_typing_nothing();
+  ASSERT_FALSE(free_codes.empty());
+  remap(free_codes.back(), 0x1004f60);
+  ASSERT_EQ(keycodes_typing(0x1004f60).size(), 1u);
+  post_mouse(MouseEventType::mouse_moved, 10, 10);
+  EXPECT_TRUE(keycodes_typing(0x1004f60).empty());
+  EXPECT_EQ(keycodes_typing_nothing(), free_codes);
+}
+
 TEST_F(XvfbInput, KeyCodeOutsideTheTableCannotBeCreated) {
   EXPECT_EQ(events_->create_keyboard_event(0x7F, true), nullptr);
 }
