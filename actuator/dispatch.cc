@@ -6,11 +6,13 @@
 #include <cstring>
 #include <string>
 
+#include "drag.h"
 #include "element_list.h"
 #include "keyboard.h"
 #include "pointer.h"
 #include "reports.h"
 #include "smart_action.h"
+#include "text_typing.h"
 
 namespace tapdeck {
 namespace {
@@ -18,8 +20,9 @@ namespace {
 constexpr const char* kUsage =
     "usage: tapdeck smart-click <x> <y> <target> | smart-double-click <x> <y> <target> | "
     "smart-move <x> <y> <target> | smart-locate <x> <y> <target> | elements <x> <y> | "
-    "click <x> <y> | "
-    "scroll <x> <y> <deltaY> | paste | key <key> | shortcut <keys>\n";
+    "smart-right-click <x> <y> <target> | click <x> <y> | right-click <x> <y> | "
+    "drag <x1> <y1> <x2> <y2> | scroll <x> <y> <deltaY> | paste | key <key> | "
+    "shortcut <keys> | type <text>\n";
 
 struct Command;
 using CommandFunction = int (*)(ActuatorPlatform&, const Command&, const char* const* argv);
@@ -36,7 +39,7 @@ struct Command {
   const char* word;
   int operands;
   CommandFunction run;
-  SmartPointerAction smart = {};  // for the smart commands only
+  SmartPointerAction smart = {};  // the smart commands, click and right-click
 };
 
 int reject(ActuatorPlatform& platform, const char* message) {
@@ -60,14 +63,28 @@ int run_shortcut_command(ActuatorPlatform& platform, const Command&, const char*
   return run_shortcut(platform, argv[2]);
 }
 
-int run_click_command(ActuatorPlatform& platform, const Command&, const char* const* argv) {
+int run_type_command(ActuatorPlatform& platform, const Command&, const char* const* argv) {
+  return run_type(platform, argv[2]);
+}
+
+// click and right-click: the pointer action of the command's smart kind, without a search.
+int run_click_command(ActuatorPlatform& platform, const Command& command, const char* const* argv) {
   double x = 0, y = 0;
   if (!read_point(argv, &x, &y)) return reject(platform, "invalid coordinates\n");
-  if (click_at(platform, x, y) != 0) return 1;
+  if (perform_pointer(platform, command.smart.kind, x, y) != 0) return 1;
   std::string line;
-  write_click_line("click", x, y, line);
+  write_click_line(command.smart.action, x, y, line);
   platform.write_output(line);
   return 0;
+}
+
+int run_drag_command(ActuatorPlatform& platform, const Command&, const char* const* argv) {
+  Point from, to;
+  if (!read_point(argv, &from.x, &from.y) || !read_coordinate(argv[4], &to.x) ||
+      !read_coordinate(argv[5], &to.y)) {
+    return reject(platform, "invalid coordinates\n");
+  }
+  return drag_between(platform, from, to);
 }
 
 int run_elements_command(ActuatorPlatform& platform, const Command&, const char* const* argv) {
@@ -91,14 +108,18 @@ int run_smart_command(ActuatorPlatform& platform, const Command& command, const 
   return run_smart_action(platform, {smart.kind, smart.action, smart.pause, x, y, argv[4]});
 }
 
-constexpr std::array<Command, 10> commands = {{
+constexpr std::array<Command, 14> commands = {{
     {"paste", 0, run_paste_command},
     {"shortcut", 1, run_shortcut_command},
     {"key", 1, run_key_command},
-    {"click", 2, run_click_command},
+    {"type", 1, run_type_command},
+    {"click", 2, run_click_command, {POINTER_CLICK, "click", false}},
+    {"right-click", 2, run_click_command, {POINTER_RIGHT_CLICK, "right_click", false}},
+    {"drag", 4, run_drag_command},
     {"scroll", 3, run_scroll_command},
     {"elements", 2, run_elements_command},
     {"smart-click", 3, run_smart_command, {POINTER_CLICK, "click", true}},
+    {"smart-right-click", 3, run_smart_command, {POINTER_RIGHT_CLICK, "right_click", true}},
     {"smart-double-click", 3, run_smart_command, {POINTER_DOUBLE_CLICK, "double_click", true}},
     {"smart-move", 3, run_smart_command, {POINTER_MOVE, "move", false}},
     {"smart-locate", 3, run_smart_command, {POINTER_LOCATE, "locate", false}},

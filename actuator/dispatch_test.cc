@@ -14,7 +14,9 @@ namespace {
 const std::string kUsage =
     "usage: tapdeck smart-click <x> <y> <target> | smart-double-click <x> <y> <target> | "
     "smart-move <x> <y> <target> | smart-locate <x> <y> <target> | elements <x> <y> | "
-    "click <x> <y> | scroll <x> <y> <deltaY> | paste | key <key> | shortcut <keys>\n";
+    "smart-right-click <x> <y> <target> | click <x> <y> | right-click <x> <y> | "
+    "drag <x1> <y1> <x2> <y2> | scroll <x> <y> <deltaY> | paste | key <key> | "
+    "shortcut <keys> | type <text>\n";
 
 std::string click_line(const std::string& x, const std::string& y) {
   return "{\"action\":\"click\",\"method\":\"coordinate\",\"matched\":false,\"x\":" + x +
@@ -58,7 +60,10 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{{"shortcut", "META+C", "x"}, 2, "", kUsage},
         CommandCase{{"CLICK", "1", "2"}, 2, "", kUsage},
         CommandCase{{"smart-press", "1", "2", "OK"}, 2, "", kUsage},
-        CommandCase{{"smart", "1", "2", "OK"}, 2, "", kUsage},
+        CommandCase{{"smart", "1", "2", "OK"}, 2, "", kUsage}, CommandCase{{"type"}, 2, "", kUsage},
+        CommandCase{{"type", "a", "b"}, 2, "", kUsage},
+        CommandCase{{"right-click", "1"}, 2, "", kUsage},
+        CommandCase{{"drag", "1", "2", "3", "4", "5"}, 2, "", kUsage},
         // Coordinates.
         CommandCase{{"click", "12.5", "abc"}, 2, "", "invalid coordinates\n"},
         CommandCase{{"click", "12 ", "3"}, 2, "", "invalid coordinates\n"},
@@ -70,6 +75,24 @@ INSTANTIATE_TEST_SUITE_P(
         // Not-a-number and infinities pass the conversion; JSON has no form for them.
         CommandCase{{"click", "nan", "INF"}, 0, click_line("null", "null"), ""},
         CommandCase{{"smart-click", "abc", "1", "OK"}, 2, "", "invalid coordinates\n"},
+        CommandCase{{"right-click", "1", "y"}, 2, "", "invalid coordinates\n"},
+        CommandCase{{"right-click", "0x10", "-2.5e1"},
+                    0,
+                    "{\"action\":\"right_click\",\"method\":\"coordinate\",\"matched\":false,"
+                    "\"x\":16.00,\"y\":-25.00,\"hit\":null}\n",
+                    ""},
+        CommandCase{{"drag", "1", "2", "1e999", "4"}, 2, "", "invalid coordinates\n"},
+        CommandCase{{"drag", "1", "2", "3", "nan"},
+                    0,
+                    "{\"action\":\"drag\",\"method\":\"coordinate\",\"x\":1.00,\"y\":2.00,"
+                    "\"toX\":3.00,\"toY\":null}\n",
+                    ""},
+        CommandCase{{"type", ""}, 2, "", "invalid text: empty\n"},
+        CommandCase{{"type", "\xff"}, 2, "", "invalid text: not UTF-8\n"},
+        CommandCase{{"type", "Grüße, 你好"},
+                    0,
+                    "{\"action\":\"type\",\"method\":\"type\",\"focused\":null}\n",
+                    ""},
         CommandCase{{"smart-locate", "1", "x", ""}, 2, "", "invalid coordinates\n"},
         CommandCase{{"elements", "1", "x"}, 2, "", "invalid coordinates\n"},
         CommandCase{{"elements", "1"}, 2, "", kUsage},
@@ -110,6 +133,14 @@ TEST_F(SimActuatorTest, ClickPostsTheOperandsUnrounded) {
                                       "65000 up 100.004,7.005 click 1"}));
 }
 
+TEST_F(SimActuatorTest, RightClickPressesTheRightButtonWithTheClicksPauses) {
+  EXPECT_EQ(run({"right-click", "100.004", "7.005"}), 0);
+  EXPECT_EQ(posted(), (std::vector<std::string>{"0 move 100.004,7.005",
+                                                "30000 right-down 100.004,7.005 click 1",
+                                                "65000 right-up 100.004,7.005 click 1"}));
+  EXPECT_EQ(sim.sim_events.confirmed_after, (std::vector<int>{3}));
+}
+
 TEST_F(SimActuatorTest, ClickWhoseEventFailsWritesNothingAndExitsOne) {
   sim.sim_events.fail_creation_at = 3;
   EXPECT_EQ(run({"click", "1", "2"}), 1);
@@ -129,7 +160,8 @@ TEST_F(SimActuatorTest, SmartCommandsHandTheirKindActionAndPause) {
   };
   for (const Smart& smart :
        {Smart{"smart-click", "click", 3}, Smart{"smart-double-click", "double_click", 5},
-        Smart{"smart-move", "move", 1}, Smart{"smart-locate", "locate", 0}}) {
+        Smart{"smart-move", "move", 1}, Smart{"smart-locate", "locate", 0},
+        Smart{"smart-right-click", "right_click", 3}}) {
     sim.output.clear();
     sim.sim_events.posted.clear();
     EXPECT_EQ(run({smart.word, "3", "4", "OK"}), 0) << smart.word;

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tapdeck {
 
@@ -34,7 +35,15 @@ inline constexpr std::uint64_t kEventFlagAlternate = 0x80000;
 inline constexpr std::uint64_t kEventFlagCommand = 0x100000;
 
 // Mouse event types (numbered like the macOS event types).
-enum class MouseEventType : int { left_mouse_down = 1, left_mouse_up = 2, mouse_moved = 5 };
+enum class MouseEventType : int {
+  left_mouse_down = 1,
+  left_mouse_up = 2,
+  right_mouse_down = 3,
+  right_mouse_up = 4,
+  mouse_moved = 5,
+  // A move while the left button is down.
+  left_mouse_dragged = 6,
+};
 
 struct Point {
   double x = 0;
@@ -60,8 +69,19 @@ struct ActuatorEvents {
   virtual EventRef create_keyboard_event(std::uint16_t key_code, bool key_down) = 0;
   // Replaces the event's modifier flags with exactly `flags` (an OR of kEventFlag* masks).
   virtual void set_event_flags(EventRef event, std::uint64_t flags) = 0;
-  // A left-button mouse event of `type` at screen point (x, y), values passed unchanged,
-  // also for mouse-moved events. Null on failure.
+  // Makes a keyboard event type `text` (UTF-16) in place of its key code's character, as
+  // macOS's CGEventKeyboardSetUnicodeString does; the key-up event carries the same text.
+  // The logic sets one character (one code point) per event.
+  virtual void set_unicode_string(EventRef event, std::u16string_view text) = 0;
+  // Readies the input system to type `characters`, each a text that one key event will carry
+  // (set_unicode_string), and answers the index of the first one it cannot type, or
+  // characters.size() when it can type them all; the logic then types nothing unless all
+  // can be. macOS types any text; a Linux input device types only what its keymap can hold.
+  virtual std::size_t prepare_unicode_strings(const std::vector<std::u16string>& characters) {
+    return characters.size();
+  }
+  // A mouse event of `type` at screen point (x, y), values passed unchanged, also for
+  // mouse-moved and dragged events. Null on failure.
   virtual EventRef create_mouse_event(MouseEventType type, double x, double y) = 0;
   // Sets the click number of a button event: 1 for a single click, 2 for the second of a double.
   virtual void set_click_state(EventRef event, std::int64_t click_state) = 0;

@@ -19,13 +19,19 @@ bool post_mouse_event(ActuatorPlatform& platform, MouseEventType type,
   return events.post_event(event.get());
 }
 
+struct Button {
+  MouseEventType down;
+  MouseEventType up;
+};
+constexpr Button kLeftButton = {MouseEventType::left_mouse_down, MouseEventType::left_mouse_up};
+constexpr Button kRightButton = {MouseEventType::right_mouse_down, MouseEventType::right_mouse_up};
+
 // One down/up pair with `click_state` on both events.
-bool post_button_pair(ActuatorPlatform& platform, std::int64_t click_state, double x, double y) {
-  if (!post_click_mouse(platform, MouseEventType::left_mouse_down, click_state, x, y)) {
-    return false;
-  }
+bool post_button_pair(ActuatorPlatform& platform, std::int64_t click_state, double x, double y,
+                      Button button = kLeftButton) {
+  if (!post_click_mouse(platform, button.down, click_state, x, y)) return false;
   platform.sleep_microseconds(kPauseButtonDownUpUs);
-  return post_click_mouse(platform, MouseEventType::left_mouse_up, click_state, x, y);
+  return post_click_mouse(platform, button.up, click_state, x, y);
 }
 
 // The result line follows only once the input system has taken the events:
@@ -60,6 +66,12 @@ int click_at(ActuatorPlatform& platform, double x, double y) {
   return confirmed(platform, post_button_pair(platform, 1, x, y));
 }
 
+int right_click_at(ActuatorPlatform& platform, double x, double y) {
+  if (!post_mouse(platform, x, y)) return 1;
+  platform.sleep_microseconds(kPauseAfterMoveUs);
+  return confirmed(platform, post_button_pair(platform, 1, x, y, kRightButton));
+}
+
 int perform_pointer(ActuatorPlatform& platform, pointer_kind kind, double x, double y) {
   switch (kind) {
     case POINTER_CLICK:
@@ -70,6 +82,8 @@ int perform_pointer(ActuatorPlatform& platform, pointer_kind kind, double x, dou
       return confirmed(platform, post_mouse(platform, x, y));
     case POINTER_LOCATE:
       return 0;
+    case POINTER_RIGHT_CLICK:
+      return right_click_at(platform, x, y);
   }
   return 1;
 }

@@ -12,6 +12,7 @@ enum pointer_kind : int {
   POINTER_DOUBLE_CLICK = 1,
   POINTER_MOVE = 2,
   POINTER_LOCATE = 3,
+  POINTER_RIGHT_CLICK = 4,
 };
 
 inline constexpr std::uint32_t kPauseAfterMoveUs = 30000;
@@ -22,7 +23,7 @@ inline constexpr std::uint32_t kPauseBetweenClicksUs = 70000;
 // delivered.
 bool post_mouse(ActuatorPlatform& platform, double x, double y);
 
-// Posts one left-button event of `type` carrying `click_state`; false when it could not be
+// Posts one button event of `type` carrying `click_state`; false when it could not be
 // created or delivered.
 bool post_click_mouse(ActuatorPlatform& platform, MouseEventType type, std::int64_t click_state,
                       double x, double y);
@@ -30,6 +31,10 @@ bool post_click_mouse(ActuatorPlatform& platform, MouseEventType type, std::int6
 // Move, then one left click. 0 on success, 1 when an event could not be created; events
 // already posted stay posted.
 int click_at(ActuatorPlatform& platform, double x, double y);
+
+// Move, then one right click (a context menu). 0 on success, 1 when an event could not be
+// created or delivered.
+int right_click_at(ActuatorPlatform& platform, double x, double y);
 
 // Performs `kind` at (x, y): 0 on success, 1 when an event could not be created.
 int perform_pointer(ActuatorPlatform& platform, pointer_kind kind, double x, double y);

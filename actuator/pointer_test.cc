@@ -29,6 +29,9 @@ TEST_F(PointerTest, EachKindPostsItsSequenceWithItsPauses) {
         "135000 down 5.500,6.000 click 2", "170000 up 5.500,6.000 click 2"}},
       {POINTER_MOVE, {"0 move 5.500,6.000"}},
       {POINTER_LOCATE, {}},
+      {POINTER_RIGHT_CLICK,
+       {"0 move 5.500,6.000", "30000 right-down 5.500,6.000 click 1",
+        "65000 right-up 5.500,6.000 click 1"}},
   };
   for (const KindCase& c : cases) {
     SimActuatorPlatform local;

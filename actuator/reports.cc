@@ -165,6 +165,18 @@ void write_paste_line(std::string& out) {
   out += "{\"action\":\"paste\",\"method\":\"paste\"}\n";
 }
 
+void write_drag_line(Point from, Point to, std::string& out) {
+  out += "{\"action\":\"drag\",\"method\":\"coordinate\",";
+  write_json_number_member(out, "x", from.x);
+  out += ',';
+  write_json_number_member(out, "y", from.y);
+  out += ',';
+  write_json_number_member(out, "toX", to.x);
+  out += ',';
+  write_json_number_member(out, "toY", to.y);
+  out += "}\n";
+}
+
 void write_keyboard_line(AccessibilityService& ax, ElementRef system_wide, const char* action,
                          const char* method, std::string& out) {
   out += "{\"action\":\"";

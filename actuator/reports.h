@@ -64,6 +64,10 @@ void write_click_line(const char* action, double x, double y, std::string& out);
 // newline included.
 void write_scroll_line(double x, double y, double delta_y, std::string& out);
 
+// Appends the drag result line
+// {"action":"drag","method":"coordinate","x":..,"y":..,"toX":..,"toY":..}, newline included.
+void write_drag_line(Point from, Point to, std::string& out);
+
 // Appends the paste result line, newline included.
 void write_paste_line(std::string& out);
 

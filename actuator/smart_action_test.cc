@@ -115,6 +115,7 @@ TEST_F(SmartActionTest, EachSmartWordActsAndPausesAsItsCommandSays) {
       {"smart-double-click", "double_click", 5, {30000, 35000, 70000, 35000, 150000}},
       {"smart-move", "move", 1, {}},
       {"smart-locate", "locate", 0, {}},
+      {"smart-right-click", "right_click", 3, {30000, 35000, 150000}},
   };
   for (const WordCase& c : cases) {
     SimActuatorPlatform local;

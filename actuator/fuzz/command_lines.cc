@@ -108,26 +108,49 @@ std::string random_target(Random& random) {
   return chance(random, 60) ? pick(random, targets) : random_text(random);
 }
 
+// Texts to type: well-formed ones of every script (the refused emoji among them), malformed
+// ones, the empty one, and ones around the 1000-character limit.
+std::string random_typed_text(Random& random) {
+  static const std::array<const char*, 10> pieces = {
+      "a", "Grüße", "你好", "😀", " — ", "\n", "\t", "e\u0301", "\xed\xa0\x80", "\xc3"};
+  switch (below(random, 6)) {
+    case 0:
+      return random_text(random);
+    case 1:
+      return "";
+    case 2:
+      return std::string(999 + below(random, 3), 'x') + (chance(random, 50) ? "你" : "");
+    default: {
+      std::string text;
+      for (std::size_t n = below(random, 6) + 1; n > 0; --n) text += pick(random, pieces);
+      return text;
+    }
+  }
+}
+
 std::string random_word(Random& random) {
-  static const std::array<const char*, 14> words = {
-      "paste",      "shortcut",     "key",         "click",
-      "scroll",     "elements",     "smart-click", "smart-double-click",
-      "smart-move", "smart-locate", "CLICK",       "smart-press",
-      "",           "click "};
+  static const std::array<const char*, 18> words = {
+      "paste",      "shortcut",         "key",         "click",
+      "scroll",     "elements",         "smart-click", "smart-double-click",
+      "smart-move", "smart-locate",     "CLICK",       "smart-press",
+      "",           "click ",           "type",        "right-click",
+      "drag",       "smart-right-click"};
   return pick(random, words);
 }
 
 std::string random_operand(Random& random, const std::string& word, std::size_t index) {
   if (word == "key") return random_key(random);
   if (word == "shortcut") return random_shortcut(random);
+  if (word == "type") return random_typed_text(random);
   if (word.starts_with("smart") && index == 3) return random_target(random);
   return chance(random, 95) ? random_number(random) : random_text(random);
 }
 
 std::size_t operand_count(const std::string& word) {
   if (word == "paste") return 0;
-  if (word == "key" || word == "shortcut") return 1;
-  if (word == "click" || word == "elements") return 2;
+  if (word == "key" || word == "shortcut" || word == "type") return 1;
+  if (word == "click" || word == "elements" || word == "right-click") return 2;
+  if (word == "drag") return 4;
   return 3;
 }
 
@@ -173,7 +196,7 @@ CommandLine random_command_line(Random& random) {
   const std::string word = random_word(random);
   line.operands.push_back(word);
   std::size_t count = operand_count(word);
-  if (chance(random, 15)) count = below(random, 5);
+  if (chance(random, 15)) count = below(random, 6);
   for (std::size_t i = 1; i <= count; ++i) {
     // An argument is a C string: it ends at its first zero byte.
     const std::string operand = random_operand(random, word, i);
@@ -182,6 +205,7 @@ CommandLine random_command_line(Random& random) {
   if (chance(random, 5)) line.operands.clear();
   if (chance(random, 15)) line.fail_creation_at = static_cast<int>(below(random, 5)) + 1;
   if (chance(random, 15)) line.fail_posts_from = static_cast<int>(below(random, 6)) + 1;
+  if (chance(random, 30)) line.untypable = U'\U0001F600';
   return line;
 }
 
@@ -204,13 +228,14 @@ std::string check_command_line(const CommandLine& line) {
   build_desktop(sim.desktop());
   sim.sim_events.fail_creation_at = line.fail_creation_at;
   sim.sim_events.fail_posts_from = line.fail_posts_from;
+  if (line.untypable != 0) sim.sim_events.untypable = {line.untypable};
   std::vector<const char*> argv = {"tapdeck"};
   for (const std::string& operand : line.operands) argv.push_back(operand.c_str());
   const int argc = static_cast<int>(argv.size());
   argv.push_back(nullptr);
   const int status = run_tapdeck(argc, argv.data(), sim);
 
-  const Expected expected = expect_command(line.operands);
+  const Expected expected = expect_command(line.operands, line.untypable);
   const bool faults = line.fail_creation_at != 0 || line.fail_posts_from != 0;
   if (sim.live_references() != 0 || sim.reference_errors() != 0) return "references mishandled";
   if (status == 2) {
@@ -222,6 +247,11 @@ std::string check_command_line(const CommandLine& line) {
     return "rejected a valid command line: " + sim.error;
   }
   if (expected.status == 2 && expected.settled) return "accepted an invalid command line";
+  if (expected.status == 1) {
+    // A text the desktop cannot type: nothing typed, the message names no text.
+    if (status != 1 || sim.error != expected.error) return "wrong refusal: " + sim.error;
+    return sim.output.empty() && sim.sim_events.posted.empty() ? "" : "refused, yet acted";
+  }
   if (!sim.error.empty()) return "wrote to standard error: " + sim.error;
   if (status == 1) {
     if (!faults) return "failed without a fault";
@@ -244,7 +274,8 @@ std::string describe(const CommandLine& line) {
     text += '"';
   }
   return text + " (fail creation " + std::to_string(line.fail_creation_at) + ", posts from " +
-         std::to_string(line.fail_posts_from) + ")";
+         std::to_string(line.fail_posts_from) + ", untypable U+" +
+         std::to_string(static_cast<unsigned>(line.untypable)) + ")";
 }
 
 }  // namespace tapdeck::fuzz

@@ -12,6 +12,7 @@ struct CommandLine {
   std::vector<std::string> operands;  // argv without the program name
   int fail_creation_at = 0;           // injected faults of the sim (0: none)
   int fail_posts_from = 0;
+  char32_t untypable = 0;  // a character the sim's desktop cannot type (0: none)
 };
 
 CommandLine random_command_line(std::mt19937_64& random);

@@ -7,13 +7,17 @@
 #include <cstdlib>
 #include <regex>
 
+#include "fuzz/json_check.h"
+
 namespace tapdeck::fuzz {
 namespace {
 
 const std::string kUsage =
     "usage: tapdeck smart-click <x> <y> <target> | smart-double-click <x> <y> <target> | "
     "smart-move <x> <y> <target> | smart-locate <x> <y> <target> | elements <x> <y> | "
-    "click <x> <y> | scroll <x> <y> <deltaY> | paste | key <key> | shortcut <keys>\n";
+    "smart-right-click <x> <y> <target> | click <x> <y> | right-click <x> <y> | "
+    "drag <x1> <y1> <x2> <y2> | scroll <x> <y> <deltaY> | paste | key <key> | "
+    "shortcut <keys> | type <text>\n";
 
 // The forms strtod accepts after its leading white space.
 const std::regex& number_form() {
@@ -52,13 +56,24 @@ struct Word {
   std::size_t operands;  // the word included
 };
 
-constexpr Word kWords[] = {{"paste", 1},       {"shortcut", 2},           {"key", 2},
-                           {"click", 3},       {"elements", 3},           {"scroll", 4},
-                           {"smart-click", 4}, {"smart-double-click", 4}, {"smart-move", 4},
+constexpr Word kWords[] = {{"paste", 1},
+                           {"shortcut", 2},
+                           {"key", 2},
+                           {"type", 2},
+                           {"click", 3},
+                           {"right-click", 3},
+                           {"elements", 3},
+                           {"scroll", 4},
+                           {"drag", 5},
+                           {"smart-click", 4},
+                           {"smart-double-click", 4},
+                           {"smart-right-click", 4},
+                           {"smart-move", 4},
                            {"smart-locate", 4}};
 
 std::string smart_action_name(const std::string& word) {
   if (word == "smart-double-click") return "double_click";
+  if (word == "smart-right-click") return "right_click";
   return word.substr(std::string("smart-").size());
 }
 
@@ -71,6 +86,48 @@ Expected expect_pointer(const std::vector<std::string>& operands, const std::str
   const NumberVerdict y = x.valid ? judge_number(operands[2]) : NumberVerdict{};
   if (!x.valid || !y.valid) return rejected("invalid coordinates\n");
   return Expected{0, "invalid coordinates\n", action, x.settled && y.settled, std::nullopt};
+}
+
+Expected expect_drag(const std::vector<std::string>& operands) {
+  bool settled = true;
+  for (std::size_t i = 1; i <= 4; ++i) {
+    const NumberVerdict verdict = judge_number(operands[i]);
+    if (!verdict.valid) return rejected("invalid coordinates\n");
+    settled = settled && verdict.settled;
+  }
+  Expected expected{0, "invalid coordinates\n", "drag", settled, std::nullopt};
+  expected.x_member = format_coordinate(judge_number(operands[1]).value);
+  return expected;
+}
+
+// The code points of well-formed UTF-8, decoded apart from the program's reader; nothing for
+// malformed bytes (overlong forms, surrogates, past U+10FFFF, cut short).
+std::optional<std::u32string> code_points_of(const std::string& text) {
+  if (!is_well_formed_utf8(text)) return std::nullopt;
+  std::u32string points;
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t point = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) point = (point << 6) | (text[i + k] & 0x3F);
+    points.push_back(point);
+    i += length;
+  }
+  return points;
+}
+
+Expected expect_type(const std::string& text, char32_t refused) {
+  const std::optional<std::u32string> points = code_points_of(text);
+  if (!points) return rejected("invalid text: not UTF-8\n");
+  if (points->empty()) return rejected("invalid text: empty\n");
+  if (points->size() > 1000) return rejected("invalid text: longer than 1000 characters\n");
+  const std::size_t at = refused == 0 ? std::u32string::npos : points->find(refused);
+  if (at == std::u32string::npos) return Expected{0, "", "type", true, std::nullopt};
+  char message[120];
+  std::snprintf(message, sizeof message,
+                "cannot type character %zu (U+%04X) on this desktop; nothing was typed\n", at + 1,
+                static_cast<unsigned>(refused));
+  return Expected{1, message, "", true, std::nullopt};
 }
 
 Expected expect_scroll(const std::vector<std::string>& operands) {
@@ -133,8 +190,8 @@ bool is_valid_shortcut(const std::string& keys) {
   return key_count == 1 && has_modifier;
 }
 
-Expected expect_command(const std::vector<std::string>& operands) {
-  if (operands.empty() || operands.size() > 4) return rejected(kUsage);
+Expected expect_command(const std::vector<std::string>& operands, char32_t refused) {
+  if (operands.empty() || operands.size() > 5) return rejected(kUsage);
   const std::string& word = operands[0];
   const auto known = std::find_if(std::begin(kWords), std::end(kWords), [&](const Word& w) {
     return word == w.word && operands.size() == w.operands;
@@ -149,8 +206,10 @@ Expected expect_command(const std::vector<std::string>& operands) {
     return is_valid_shortcut(operands[1]) ? Expected{0, "", "shortcut", true, std::nullopt}
                                           : rejected("");
   }
-  if (word == "click") {
-    Expected expected = expect_pointer(operands, "click");
+  if (word == "type") return expect_type(operands[1], refused);
+  if (word == "drag") return expect_drag(operands);
+  if (word == "click" || word == "right-click") {
+    Expected expected = expect_pointer(operands, word == "click" ? "click" : "right_click");
     if (expected.status == 0)
       expected.x_member = format_coordinate(judge_number(operands[1]).value);
     return expected;

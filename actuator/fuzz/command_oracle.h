@@ -23,13 +23,14 @@ NumberVerdict judge_number(const std::string& text);
 // The outcome a command line must have when every event is delivered.
 struct Expected {
   int status = 2;
-  std::string error;    // standard error for status 2
+  std::string error;    // standard error for status 2, and for status 1 of a text refused
   std::string action;   // the "action" member of the line for status 0
   bool settled = true;  // false: status 0 and status 2 with `error` are both right
   // For the click and coordinate-path lines: the x member as printed.
   std::optional<std::string> x_member;
 };
-Expected expect_command(const std::vector<std::string>& operands);
+// `refused` is the one character the desktop cannot type (0: none).
+Expected expect_command(const std::vector<std::string>& operands, char32_t refused = 0);
 
 // True when the shortcut text is valid by the README's rules.
 bool is_valid_shortcut(const std::string& keys);

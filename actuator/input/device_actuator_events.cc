@@ -49,6 +49,24 @@ void DeviceActuatorEvents::set_event_flags(EventRef event, std::uint64_t flags) 
 }
 
 // Coordinates go to the nearest pixel; NaN and infinities make no event.
+void DeviceActuatorEvents::set_unicode_string(EventRef event, std::u16string_view text) {
+  if (event != nullptr) reinterpret_cast<DeviceEvent*>(event)->keysym = keysym_for_utf16(text);
+}
+
+std::size_t DeviceActuatorEvents::prepare_unicode_strings(
+    const std::vector<std::u16string>& characters) {
+  std::vector<Keysym> keysyms;
+  for (const std::u16string& character : characters) {
+    const Keysym keysym = keysym_for_utf16(character);
+    if (keysym == kNoKeysym) break;
+    keysyms.push_back(keysym);
+  }
+  // Without a device the first event's creation fails, as for every command.
+  InputDevice* input = device();
+  if (input == nullptr) return characters.size();
+  return input->prepare_keysyms(keysyms);
+}
+
 EventRef DeviceActuatorEvents::create_mouse_event(MouseEventType type, double x, double y) {
   const std::optional<int> pixel_x = pixel_coordinate(x);
   const std::optional<int> pixel_y = pixel_coordinate(y);
@@ -83,6 +101,7 @@ bool DeviceActuatorEvents::post_event(EventRef ref) {
 bool DeviceActuatorEvents::post(InputDevice& input, const DeviceEvent& event) {
   switch (event.kind) {
     case DeviceEvent::Kind::key:
+      if (event.keysym == kNoKeysym) return false;
       // A key-up releases every key held, whatever its own flags say.
       if (!event.key_down) return held_.release_keys(input, event.keysym);
       return held_.press_keys(input, modifier_keysyms(event.flags), event.keysym);
@@ -103,7 +122,12 @@ bool DeviceActuatorEvents::post_mouse(InputDevice& input, const DeviceEvent& eve
       return held_.press_button(input, PointerButton::left);
     case MouseEventType::left_mouse_up:
       return held_.release_button(input, PointerButton::left);
+    case MouseEventType::right_mouse_down:
+      return held_.press_button(input, PointerButton::right);
+    case MouseEventType::right_mouse_up:
+      return held_.release_button(input, PointerButton::right);
     case MouseEventType::mouse_moved:
+    case MouseEventType::left_mouse_dragged:
       return true;
   }
   return true;

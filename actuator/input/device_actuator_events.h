@@ -28,6 +28,13 @@ class DeviceActuatorEvents : public ActuatorEvents {
 
   EventRef create_keyboard_event(std::uint16_t key_code, bool key_down) override;
   void set_event_flags(EventRef event, std::uint64_t flags) override;
+  // A character becomes its keysym (keysym_for_utf16); a text that is not
+  // one character, or has no keysym, makes the event fail when posted.
+  void set_unicode_string(EventRef event, std::u16string_view text) override;
+  // The device readies the keysyms of the characters up to the first that
+  // has none. Without a device there is nothing to ready: the events'
+  // creation fails instead.
+  std::size_t prepare_unicode_strings(const std::vector<std::u16string>& characters) override;
   EventRef create_mouse_event(MouseEventType type, double x, double y) override;
   void set_click_state(EventRef event, std::int64_t click_state) override;
   EventRef create_scroll_event(std::int32_t delta_pixels) override;

@@ -165,5 +165,61 @@ TEST_F(DeviceEventsTest, AButtonEventMovesToItsRoundedPointFirstAndScrollsGoInNo
                                                  "button up", "wheel 2", "wheel -5"}));
 }
 
+TEST_F(DeviceEventsTest, TheRightButtonAndDraggedMotionReachTheDevice) {
+  EXPECT_TRUE(mouse(MouseEventType::right_mouse_down, 10, 20));
+  EXPECT_TRUE(mouse(MouseEventType::right_mouse_up, 10, 20));
+  EXPECT_TRUE(mouse(MouseEventType::left_mouse_down, 10, 20));
+  EXPECT_TRUE(mouse(MouseEventType::left_mouse_dragged, 30, 20));
+  EXPECT_EQ(
+      calls_until_closed(),
+      (std::vector<std::string>{"move 10,20", "button down right", "move 10,20", "button up right",
+                                "move 10,20", "button down", "move 30,20", "button up", "closed"}));
+}
+
+// One key per character, by keysym, whatever key code the event was made with.
+TEST_F(DeviceEventsTest, ACharacterIsTypedAsItsKeysymWithoutModifiers) {
+  for (const std::u16string& character : {std::u16string(u"G"), std::u16string(u"\u00fc"),
+                                          std::u16string(u"\U0001F600"), std::u16string(u"\n")}) {
+    for (const bool down : {true, false}) {
+      EventRef event = events->create_keyboard_event(kKeyA, down);
+      ASSERT_NE(event, nullptr);
+      events->set_unicode_string(event, character);
+      EXPECT_TRUE(post(event));
+    }
+  }
+  EXPECT_EQ(calls_until_closed(),
+            (std::vector<std::string>{"down G", "up G", "down udiaeresis", "up udiaeresis",
+                                      "down U0001F600", "up U0001F600", "down Return", "up Return",
+                                      "closed"}));
+}
+
+TEST_F(DeviceEventsTest, AStringThatIsNotOneTypableCharacterPostsNothing) {
+  for (const std::u16string& text : {std::u16string(u"ab"), std::u16string(u"\r")}) {
+    EventRef event = events->create_keyboard_event(kKeyA, true);
+    ASSERT_NE(event, nullptr);
+    events->set_unicode_string(event, text);
+    EXPECT_FALSE(post(event));
+  }
+  EXPECT_EQ(calls_until_closed(), std::vector<std::string>{"closed"});
+}
+
+// The device readies the whole text at once (one keymap) and answers for it.
+TEST_F(DeviceEventsTest, PreparingATextAsksTheDeviceOnceUpToTheFirstCharacterWithoutAKeysym) {
+  const std::vector<std::u16string> text = {u"G", u"\u00fc", u"\u4f60"};
+  EXPECT_EQ(events->prepare_unicode_strings(text), 3u);
+  log.untypable = {0x1004f60};
+  EXPECT_EQ(events->prepare_unicode_strings(text), 2u);
+  EXPECT_EQ(events->prepare_unicode_strings({u"a", u"\r", u"b"}), 1u);
+  EXPECT_EQ(calls_until_closed(),
+            (std::vector<std::string>{"prepare G udiaeresis U4F60", "prepare G udiaeresis U4F60",
+                                      "prepare a", "closed"}));
+}
+
+TEST_F(DeviceEventsTest, WithoutADeviceTheTextFailsAtItsFirstEventNotAtOneCharacter) {
+  device_available = false;
+  EXPECT_EQ(events->prepare_unicode_strings({u"a", u"b"}), 2u);
+  EXPECT_EQ(events->create_keyboard_event(kKeyA, true), nullptr);
+}
+
 }  // namespace
 }  // namespace tapdeck

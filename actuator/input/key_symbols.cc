@@ -1,6 +1,7 @@
 #include "input/key_symbols.h"
 
 #include <xkbcommon/xkbcommon-keysyms.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include "platform.h"
 
@@ -52,6 +53,24 @@ Keysym keysym_for_key_code(std::uint16_t key_code) {
     if (position.key_code == key_code) return position.keysym;
   }
   return kNoKeysym;
+}
+
+Keysym keysym_for_character(char32_t code_point) {
+  if (code_point == U'\n') return XKB_KEY_Return;
+  if (code_point == U'\t') return XKB_KEY_Tab;
+  const bool control = code_point < 0x20 || (code_point >= 0x7F && code_point <= 0x9F);
+  const bool surrogate = code_point >= 0xD800 && code_point <= 0xDFFF;
+  if (control || surrogate || code_point > 0x10FFFF) return kNoKeysym;
+  return xkb_utf32_to_keysym(code_point);
+}
+
+Keysym keysym_for_utf16(std::u16string_view text) {
+  const auto is_high = [](char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; };
+  const auto is_low = [](char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; };
+  if (text.size() == 1) return keysym_for_character(text[0]);
+  if (text.size() != 2 || !is_high(text[0]) || !is_low(text[1])) return kNoKeysym;
+  return keysym_for_character(0x10000 + ((static_cast<char32_t>(text[0]) - 0xD800) << 10) +
+                              (static_cast<char32_t>(text[1]) - 0xDC00));
 }
 
 std::vector<Keysym> modifier_keysyms(std::uint64_t flags) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "input/input_device.h"
@@ -14,6 +15,17 @@ namespace tapdeck {
 
 // kNoKeysym for a code that is not in the key table.
 Keysym keysym_for_key_code(std::uint16_t key_code);
+
+// The keysym that types a character (a Unicode code point): the Latin-1 or
+// legacy keysym where X has one, else 0x01000000 + the code point (the X
+// convention, as xkbcommon converts). A newline is the Return key and a tab
+// the Tab key; every other control character (C0, DEL, C1), a surrogate or a
+// value past U+10FFFF has none: kNoKeysym.
+Keysym keysym_for_character(char32_t code_point);
+
+// The keysym of a text of one character in UTF-16 (one unit, or a
+// surrogate pair); kNoKeysym for any other text.
+Keysym keysym_for_utf16(std::u16string_view text);
 
 // The modifier keys that make up the flags (kEventFlag* masks), in the order they are pressed
 // (and released in reverse). The command key is Super: Meta shares Alt's key

@@ -89,5 +89,55 @@ TEST(KeySymbols, ModifierFlagsBecomeModifierKeysInPressOrder) {
   }
 }
 
+TEST(KeysymForCharacterTest, LatinOneAndLegacyKeysymsFirstThenTheUnicodeRange) {
+  struct CharacterCase {
+    char32_t code_point;
+    const char* keysym;  // xkbcommon's name; "NoSymbol" for none
+  };
+  const CharacterCase cases[] = {
+      {U'a', "a"},
+      {U'G', "G"},
+      {U' ', "space"},
+      {U'~', "asciitilde"},
+      {U'\u00fc', "udiaeresis"},  // Latin-1
+      {U'\u00df', "ssharp"},
+      {U'\u00a0', "nobreakspace"},
+      {U'\u2014', "emdash"},  // a legacy keysym outside Latin-1
+      {U'\u20ac', "EuroSign"},
+      {U'\u0416', "Cyrillic_ZHE"},
+      {U'\u4f60', "U4F60"},  // no legacy keysym: 0x01000000 + the code point
+      {U'\U0001F600', "U0001F600"},
+      {U'\u0301', "combining_acute"},  // 0x1000301: typed after its letter
+      {U'\n', "Return"},
+      {U'\t', "Tab"},
+      {U'\r', "NoSymbol"},  // controls type nothing sensible
+      {0x00, "NoSymbol"},
+      {0x1B, "NoSymbol"},
+      {0x7F, "NoSymbol"},
+      {0x85, "NoSymbol"},
+      {0xD800, "NoSymbol"},
+      {0x110000, "NoSymbol"},
+  };
+  for (const CharacterCase& c : cases) {
+    char name[64];
+    const Keysym keysym = keysym_for_character(c.code_point);
+    if (keysym == kNoKeysym) {
+      std::snprintf(name, sizeof name, "NoSymbol");
+    } else {
+      xkb_keysym_get_name(keysym, name, sizeof name);
+    }
+    EXPECT_STREQ(name, c.keysym) << std::hex << static_cast<unsigned>(c.code_point);
+  }
+}
+
+TEST(KeysymForCharacterTest, AUtf16TextMustBeExactlyOneCharacter) {
+  EXPECT_EQ(keysym_for_utf16(u"\u00fc"), keysym_for_character(U'\u00fc'));
+  EXPECT_EQ(keysym_for_utf16(u"\U0001F600"), 0x0101F600u);
+  EXPECT_EQ(keysym_for_utf16(u""), kNoKeysym);
+  EXPECT_EQ(keysym_for_utf16(u"ab"), kNoKeysym);
+  EXPECT_EQ(keysym_for_utf16(std::u16string(1, char16_t{0xD83D})), kNoKeysym);  // half a pair
+  EXPECT_EQ(keysym_for_utf16(std::u16string{char16_t{0xDE00}, char16_t{0xD83D}}), kNoKeysym);
+}
+
 }  // namespace
 }  // namespace tapdeck

@@ -6,6 +6,7 @@
 
 #include <xkbcommon/xkbcommon.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ struct DeviceLog {
   std::vector<std::string> calls;
   std::string refuse;
   bool typable = true;
+  std::set<Keysym> untypable;  // keysyms this keymap has no room for
   bool pointer = true;
   bool note_closing = true;  // "closed" is written when the device goes
   int opened = 0;
@@ -37,13 +39,21 @@ class RecordingDevice : public InputDevice {
     if (log_.note_closing) log_.calls.push_back("closed");
   }
 
-  bool can_type(Keysym) override { return log_.typable; }
+  bool can_type(Keysym keysym) override {
+    return log_.typable && log_.untypable.count(keysym) == 0;
+  }
+  std::size_t prepare_keysyms(const std::vector<Keysym>& keysyms) override {
+    std::string call = "prepare";
+    for (Keysym keysym : keysyms) call += " " + keysym_name(keysym);
+    record(call);
+    return InputDevice::prepare_keysyms(keysyms);
+  }
   bool can_point() override { return log_.pointer; }
   bool move_pointer(int x, int y) override {
     return record("move " + std::to_string(x) + "," + std::to_string(y));
   }
-  bool button_down(PointerButton) override { return record("button down"); }
-  bool button_up(PointerButton) override { return record("button up"); }
+  bool button_down(PointerButton button) override { return record("button down" + name(button)); }
+  bool button_up(PointerButton button) override { return record("button up" + name(button)); }
   bool turn_wheel(int clicks) override { return record("wheel " + std::to_string(clicks)); }
   bool keys_down(const std::vector<Keysym>& modifiers, Keysym key) override {
     std::string call = "down";
@@ -58,6 +68,9 @@ class RecordingDevice : public InputDevice {
   bool confirm() override { return record("confirm"); }
 
  private:
+  static std::string name(PointerButton button) {
+    return button == PointerButton::right ? " right" : "";
+  }
   bool record(std::string call) {
     const bool refused = !log_.refuse.empty() && call.starts_with(log_.refuse);
     log_.calls.push_back(std::move(call));

@@ -14,6 +14,24 @@ void SimActuatorEvents::set_event_flags(EventRef event, std::uint64_t flags) {
   if (SimEvent* held = lookup(event)) held->flags = flags;
 }
 
+void SimActuatorEvents::set_unicode_string(EventRef event, std::u16string_view text) {
+  if (SimEvent* held = lookup(event)) held->unicode = std::u16string(text);
+}
+
+// A character is one code point, one or two UTF-16 units.
+std::size_t SimActuatorEvents::prepare_unicode_strings(
+    const std::vector<std::u16string>& characters) {
+  prepared.push_back(characters);
+  for (std::size_t i = 0; i != characters.size(); ++i) {
+    const std::u16string& units = characters[i];
+    char32_t code_point = units.empty() ? 0 : units[0];
+    if (units.size() == 2)
+      code_point = 0x10000 + ((code_point - 0xD800) << 10) + (units[1] - 0xDC00);
+    if (untypable.count(code_point) != 0) return i;
+  }
+  return characters.size();
+}
+
 EventRef SimActuatorEvents::create_mouse_event(MouseEventType type, double x, double y) {
   SimEvent event;
   event.kind = SimEventKind::mouse;

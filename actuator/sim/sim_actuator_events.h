@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "platform.h"
@@ -17,7 +19,8 @@ struct SimEvent {
   SimEventKind kind = SimEventKind::key;
   std::uint16_t key_code = 0;
   bool key_down = false;
-  std::optional<std::uint64_t> flags;  // unset when the flags were never set
+  std::optional<std::u16string> unicode;  // unset when no Unicode string was set
+  std::optional<std::uint64_t> flags;     // unset when the flags were never set
   MouseEventType mouse_type = MouseEventType::mouse_moved;
   double x = 0;
   double y = 0;
@@ -38,12 +41,16 @@ class SimActuatorEvents : public ActuatorEvents {
   std::uint64_t paste_modifier_flags = kEventFlagCommand;
   // Every confirmation of the events posted fails, as when the input system did not answer.
   bool refuse_confirmation = false;
+  // Characters (code points) that this input system cannot type, as a keymap without room.
+  std::set<char32_t> untypable;
 
   std::vector<SimEvent> posted;
   int created = 0;
   int post_calls = 0;
   // The posts made before each confirmation, in order.
   std::vector<int> confirmed_after;
+  // The characters of each prepare_unicode_strings call.
+  std::vector<std::vector<std::u16string>> prepared;
   // Releases of events not held, and uses of released ones.
   int reference_errors = 0;
 
@@ -51,6 +58,8 @@ class SimActuatorEvents : public ActuatorEvents {
 
   EventRef create_keyboard_event(std::uint16_t key_code, bool key_down) override;
   void set_event_flags(EventRef event, std::uint64_t flags) override;
+  void set_unicode_string(EventRef event, std::u16string_view text) override;
+  std::size_t prepare_unicode_strings(const std::vector<std::u16string>& characters) override;
   EventRef create_mouse_event(MouseEventType type, double x, double y) override;
   void set_click_state(EventRef event, std::int64_t click_state) override;
   EventRef create_scroll_event(std::int32_t delta_pixels) override;

@@ -43,18 +43,48 @@ class SimActuatorTest : public ::testing::Test {
   static std::string describe(const SimEvent& event) {
     char text[160];
     const std::string time = std::to_string(event.time_us);
-    if (event.kind == SimEventKind::key) {
+    if (event.kind == SimEventKind::key && event.unicode) {
+      std::snprintf(text, sizeof text, "%s type %s %s", time.c_str(),
+                    code_points(*event.unicode).c_str(), event.key_down ? "down" : "up");
+    } else if (event.kind == SimEventKind::key) {
       std::snprintf(text, sizeof text, "%s key %u %s flags %s", time.c_str(), event.key_code,
                     event.key_down ? "down" : "up",
                     event.flags ? ("0x" + hex(*event.flags)).c_str() : "unset");
     } else if (event.kind == SimEventKind::scroll) {
       std::snprintf(text, sizeof text, "%s scroll %d", time.c_str(), event.scroll_delta);
     } else {
-      const char* type = event.mouse_type == MouseEventType::mouse_moved       ? "move"
-                         : event.mouse_type == MouseEventType::left_mouse_down ? "down"
-                                                                               : "up";
+      const char* type = mouse_word(event.mouse_type);
       std::snprintf(text, sizeof text, "%s %s %.3f,%.3f", time.c_str(), type, event.x, event.y);
       if (event.click_state) return text + (" click " + std::to_string(*event.click_state));
+    }
+    return text;
+  }
+
+  static const char* mouse_word(MouseEventType type) {
+    switch (type) {
+      case MouseEventType::mouse_moved:
+        return "move";
+      case MouseEventType::left_mouse_down:
+        return "down";
+      case MouseEventType::left_mouse_up:
+        return "up";
+      case MouseEventType::right_mouse_down:
+        return "right-down";
+      case MouseEventType::right_mouse_up:
+        return "right-up";
+      case MouseEventType::left_mouse_dragged:
+        return "drag";
+    }
+    return "?";
+  }
+
+  // The UTF-16 units as U+XXXX, joined by spaces.
+  static std::string code_points(const std::u16string& units) {
+    std::string text;
+    for (const char16_t unit : units) {
+      char one[12];
+      std::snprintf(one, sizeof one, "%sU+%04X", text.empty() ? "" : " ", unsigned{unit});
+      text += one;
     }
     return text;
   }

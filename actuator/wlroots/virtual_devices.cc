@@ -28,7 +28,7 @@ constexpr useconds_t kWheelSettleUs = 50'000;
 constexpr std::uint32_t kSilentKey = 0;
 constexpr double kWheelNotchValue = 15.0;  // what a mouse wheel notch scrolls in wl_pointer units
 
-int upload_keymap(const std::string& text) {
+int keymap_file(const std::string& text) {
   int fd = memfd_create("tapdeck-keymap", MFD_CLOEXEC);
   if (fd < 0) return -1;
   const char* data = text.c_str();
@@ -119,14 +119,37 @@ bool VirtualDevices::ensure_keyboard() {
   if (objects_->keyboard != nullptr) return true;
   objects_->keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(
       objects_->keyboard_manager, objects_->seat);
-  int fd = upload_keymap(keymap_->text());
-  if (objects_->keyboard == nullptr || fd < 0) return false;
+  return objects_->keyboard != nullptr && upload_keymap();
+}
+
+bool VirtualDevices::upload_keymap() {
+  int fd = keymap_file(keymap_->text());
+  if (fd < 0) return false;
   zwp_virtual_keyboard_v1_keymap(objects_->keyboard, XKB_KEYMAP_FORMAT_TEXT_V1, fd,
                                  static_cast<std::uint32_t>(keymap_->text().size() + 1));
   close(fd);
   if (!desktop::roundtrip_within(display_, kRoundtripTimeoutMs)) return false;
   introduce_keyboard();
   return true;
+}
+
+// One keymap for the whole text, uploaded once: a keymap change between
+// characters could reach a window after the key it was meant for.
+std::size_t VirtualDevices::prepare_keysyms(const std::vector<Keysym>& keysyms) {
+  if (first_missing(keysyms) != keysyms.size()) {
+    std::unique_ptr<XkbUsKeymap> extended = XkbUsKeymap::create_with(keysyms);
+    if (!extended) return 0;
+    keymap_ = std::move(extended);
+    // A keyboard made earlier gets the new keymap; a new one is made with it.
+    if (objects_->keyboard != nullptr && !upload_keymap()) return 0;
+  }
+  return ensure_keyboard() ? first_missing(keysyms) : 0;
+}
+
+std::size_t VirtualDevices::first_missing(const std::vector<Keysym>& keysyms) const {
+  std::size_t index = 0;
+  while (index != keysyms.size() && keymap_->place_of(keysyms[index])) ++index;
+  return index;
 }
 
 // The compositor makes a keyboard the seat's current one, and sends its
@@ -163,7 +186,7 @@ bool VirtualDevices::deliver() {
 }
 
 bool VirtualDevices::can_type(Keysym keysym) {
-  return ensure_keyboard() && keymap_->evdev_code_for(keysym).has_value();
+  return ensure_keyboard() && keymap_->place_of(keysym).has_value();
 }
 
 bool VirtualDevices::move_pointer(int x, int y) {
@@ -178,21 +201,21 @@ bool VirtualDevices::move_pointer(int x, int y) {
   return deliver();
 }
 
-bool VirtualDevices::send_button(bool pressed) {
+bool VirtualDevices::send_button(std::uint32_t button, bool pressed) {
   if (objects_->pointer == nullptr) return false;
   zwlr_virtual_pointer_v1_button(
-      objects_->pointer, now_ms(), BTN_LEFT,
+      objects_->pointer, now_ms(), button,
       pressed ? WL_POINTER_BUTTON_STATE_PRESSED : WL_POINTER_BUTTON_STATE_RELEASED);
   zwlr_virtual_pointer_v1_frame(objects_->pointer);
   return deliver();
 }
 
-bool VirtualDevices::button_down(PointerButton) {
-  return send_button(true);
+bool VirtualDevices::button_down(PointerButton button) {
+  return send_button(button == PointerButton::right ? BTN_RIGHT : BTN_LEFT, true);
 }
 
-bool VirtualDevices::button_up(PointerButton) {
-  return send_button(false);
+bool VirtualDevices::button_up(PointerButton button) {
+  return send_button(button == PointerButton::right ? BTN_RIGHT : BTN_LEFT, false);
 }
 
 bool VirtualDevices::turn_wheel(int clicks) {
@@ -219,22 +242,39 @@ void VirtualDevices::send_key(std::uint32_t key, bool pressed) {
                                     mods.group);
 }
 
+// A key on the Shift level goes down with Shift, unless a modifier
+// already holds Shift down.
 bool VirtualDevices::keys_down(const std::vector<Keysym>& modifiers, Keysym key) {
-  const std::optional<std::uint32_t> code = keymap_->evdev_code_for(key);
-  if (objects_->keyboard == nullptr || !code) return false;
+  const std::optional<XkbUsKeymap::KeyPlace> place = keymap_->place_of(key);
+  if (objects_->keyboard == nullptr || !place) return false;
   for (Keysym modifier : modifiers) {
     if (auto modifier_code = keymap_->evdev_code_for(modifier)) send_key(*modifier_code, true);
   }
-  send_key(*code, true);
+  const bool shift_held =
+      std::find(modifiers.begin(), modifiers.end(), XKB_KEY_Shift_L) != modifiers.end();
+  if (place->shifted && !shift_held) {
+    if (auto shift_code = keymap_->evdev_code_for(XKB_KEY_Shift_L)) send_key(*shift_code, true);
+    shifted_key_ = key;
+    shifted_key_down_ = true;
+  }
+  send_key(place->evdev_code, true);
   return deliver();
 }
 
 bool VirtualDevices::keys_up(const std::vector<Keysym>& keys) {
   if (objects_->keyboard == nullptr) return false;
   for (Keysym key : keys) {
-    if (auto code = keymap_->evdev_code_for(key)) send_key(*code, false);
+    if (auto place = keymap_->place_of(key)) send_key(place->evdev_code, false);
+    if (key == shifted_key_) shifted_key_down_ = false;
   }
+  release_shift_of_released_key();
   return deliver();
+}
+
+void VirtualDevices::release_shift_of_released_key() {
+  if (shifted_key_ == kNoKeysym || shifted_key_down_) return;
+  shifted_key_ = kNoKeysym;
+  if (auto shift_code = keymap_->evdev_code_for(XKB_KEY_Shift_L)) send_key(*shift_code, false);
 }
 
 }  // namespace tapdeck

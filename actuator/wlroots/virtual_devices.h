@@ -41,6 +41,9 @@ class VirtualDevices : public InputDevice {
 
   // The keyboard is created here, with the first key.
   bool can_type(Keysym keysym) override;
+  // The keymap gains a key for each character that a US keyboard lacks;
+  // the keyboard is created with it (or given it, once it exists).
+  std::size_t prepare_keysyms(const std::vector<Keysym>& keysyms) override;
   // The pointer is created here, with the first pointer event.
   bool can_point() override { return ensure_pointer(); }
   // Moves the pointer to a layout point (kept inside the box).
@@ -56,9 +59,13 @@ class VirtualDevices : public InputDevice {
   VirtualDevices(wl_display* display, std::unique_ptr<WaylandObjects> objects,
                  std::unique_ptr<XkbUsKeymap> keymap);
   bool create_devices();
+  bool upload_keymap();
+  // The index of the first keysym that the keymap has no key for.
+  std::size_t first_missing(const std::vector<Keysym>& keysyms) const;
   void introduce_keyboard();
   void send_key(std::uint32_t key, bool pressed);
-  bool send_button(bool pressed);
+  void release_shift_of_released_key();
+  bool send_button(std::uint32_t button, bool pressed);
   // Sends what is queued and waits, within a bound, until the compositor has
   // handled it; false when it has not (broken connection, no answer).
   bool deliver();
@@ -69,6 +76,9 @@ class VirtualDevices : public InputDevice {
   std::unique_ptr<XkbUsKeymap> keymap_;
   LayoutBox layout_;
   bool wheel_turned_ = false;
+  // The key whose press also pressed Shift (it was on the Shift level), while it is down.
+  Keysym shifted_key_ = kNoKeysym;
+  bool shifted_key_down_ = false;
   bool lost_ = false;
 };
 

@@ -2,6 +2,10 @@
 #include <linux/input-event-codes.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <set>
+#include <string>
+#include <vector>
+
 #include "input/key_symbols.h"
 #include "platform.h"
 #include "wlroots/virtual_devices.h"
@@ -69,6 +73,73 @@ TEST(XkbUsKeymap, SuperDepressesItsVirtualModifierWithMod4) {
   }
   xkb_keymap_unref(read);
   xkb_context_unref(context);
+}
+
+TEST(XkbUsKeymap, TheShiftLevelIsTypedWithShiftAndOtherCharactersAreMissing) {
+  auto keymap = XkbUsKeymap::create();
+  ASSERT_NE(keymap, nullptr);
+  struct Case {
+    Keysym keysym;
+    std::uint32_t evdev;
+    bool shifted;
+  } cases[] = {
+      {XKB_KEY_a, KEY_A, false},          {XKB_KEY_G, KEY_G, true},
+      {XKB_KEY_exclam, KEY_1, true},      {XKB_KEY_comma, KEY_COMMA, false},
+      {XKB_KEY_Return, KEY_ENTER, false}, {XKB_KEY_question, KEY_SLASH, true},
+  };
+  for (const Case& c : cases) {
+    const auto place = keymap->place_of(c.keysym);
+    ASSERT_TRUE(place) << c.keysym;
+    EXPECT_EQ(place->evdev_code, c.evdev) << c.keysym;
+    EXPECT_EQ(place->shifted, c.shifted) << c.keysym;
+  }
+  EXPECT_FALSE(keymap->place_of(XKB_KEY_udiaeresis));
+  EXPECT_FALSE(keymap->place_of(0x1004f60));
+}
+
+// What a client compiles from the keymap text the compositor passes on.
+Keysym keysym_on_first_level(const std::string& text, std::uint32_t evdev) {
+  xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_ENVIRONMENT_NAMES);
+  xkb_keymap* read = xkb_keymap_new_from_string(context, text.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1,
+                                                XKB_KEYMAP_COMPILE_NO_FLAGS);
+  const xkb_keysym_t* syms = nullptr;
+  const int count = read ? xkb_keymap_key_get_syms_by_level(read, evdev + 8, 0, 0, &syms) : 0;
+  const Keysym keysym = count == 1 ? syms[0] : 0;
+  xkb_keymap_unref(read);
+  xkb_context_unref(context);
+  return keysym;
+}
+
+TEST(XkbUsKeymap, ATextsMissingCharactersGetAKeyEachBelowTheXLimit) {
+  const std::vector<Keysym> text = {XKB_KEY_G,          XKB_KEY_udiaeresis, 0x1004f60,
+                                    XKB_KEY_udiaeresis, XKB_KEY_emdash,     0x101f600};
+  auto keymap = XkbUsKeymap::create_with(text);
+  ASSERT_NE(keymap, nullptr);
+  std::set<std::uint32_t> codes;
+  for (Keysym keysym :
+       {Keysym{XKB_KEY_udiaeresis}, Keysym{0x1004f60}, Keysym{XKB_KEY_emdash}, Keysym{0x101f600}}) {
+    const auto place = keymap->place_of(keysym);
+    ASSERT_TRUE(place) << keysym;
+    EXPECT_FALSE(place->shifted);
+    EXPECT_LE(place->evdev_code + 8, 255u) << "Xwayland keeps only X key codes";
+    EXPECT_EQ(keysym_on_first_level(keymap->text(), place->evdev_code), keysym);
+    codes.insert(place->evdev_code);
+  }
+  EXPECT_EQ(codes.size(), 4u);
+  EXPECT_EQ(keymap->place_of(XKB_KEY_G)->evdev_code, KEY_G) << "the US keys stay";
+  EXPECT_EQ(keymap->evdev_code_for(XKB_KEY_F13), KEY_F13);
+  EXPECT_EQ(keymap->evdev_code_for(XKB_KEY_Shift_L), KEY_LEFTSHIFT);
+}
+
+TEST(XkbUsKeymap, CharactersPastTheLastFreeKeyAreLeftOut) {
+  std::vector<Keysym> text;
+  for (Keysym keysym = 0x1004e00; keysym != 0x1004e00 + 200; ++keysym) text.push_back(keysym);
+  auto keymap = XkbUsKeymap::create_with(text);
+  ASSERT_NE(keymap, nullptr);
+  std::size_t placed = 0;
+  while (placed != text.size() && keymap->place_of(text[placed])) ++placed;
+  EXPECT_EQ(placed, 121u);
+  for (std::size_t i = placed; i != text.size(); ++i) EXPECT_FALSE(keymap->place_of(text[i]));
 }
 
 TEST(LayoutBox, HoldsEveryOutput) {

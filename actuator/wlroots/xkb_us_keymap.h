@@ -3,13 +3,16 @@
 // The keymap that tapdeck's virtual keyboard carries: a US layout on an
 // evdev keyboard, compiled by xkbcommon. Keys of the key table are found in
 // it by keysym, as on X11; unlike a desktop's X keymap it has every key of
-// the table (F13 to F20 included), so no key code needs to be lent.
+// the table (F13 to F20 included), so no key code needs to be lent. A text
+// to type adds its characters that a US keyboard lacks, each on a key of its
+// own that the US layout leaves without symbols.
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 struct xkb_context;
 struct xkb_keymap;
@@ -21,6 +24,20 @@ class XkbUsKeymap {
  public:
   // nullptr when xkbcommon cannot compile the keymap (no XKB data installed).
   static std::unique_ptr<XkbUsKeymap> create();
+  // The US keymap with a key for each of `keysyms` that it cannot type (on
+  // its first level or with Shift), while free keys last: the media keys
+  // give theirs up, which leaves 121 X key codes. The keysyms past the last
+  // free key are left out; nullptr as create().
+  static std::unique_ptr<XkbUsKeymap> create_with(const std::vector<std::uint32_t>& keysyms);
+
+  // Where a key is typed: its evdev key code, and whether Shift goes with it.
+  struct KeyPlace {
+    std::uint32_t evdev_code = 0;
+    bool shifted = false;
+  };
+  // The first key that types `keysym` on its first level, else on the level
+  // that Shift selects; nothing when no key does.
+  std::optional<KeyPlace> place_of(std::uint32_t keysym) const;
   ~XkbUsKeymap();
   XkbUsKeymap(const XkbUsKeymap&) = delete;
   XkbUsKeymap& operator=(const XkbUsKeymap&) = delete;
@@ -44,12 +61,16 @@ class XkbUsKeymap {
 
  private:
   XkbUsKeymap(xkb_context* context, xkb_keymap* keymap, xkb_state* state, std::string text);
+  static std::unique_ptr<XkbUsKeymap> adopt(xkb_context* context, xkb_keymap* keymap);
+  std::optional<std::uint32_t> code_on_level(std::uint32_t keysym, std::uint32_t level) const;
+  bool selected_by_shift(std::uint32_t code, std::uint32_t level) const;
 
   xkb_context* context_;
   xkb_keymap* keymap_;
   xkb_state* state_;
   std::string text_;
   std::uint32_t super_mask_ = 0;
+  std::uint32_t shift_mask_ = 0;
   std::set<std::uint32_t> super_keys_down_;
 };
 

@@ -15,11 +15,36 @@ bool types_nothing(const KeySym* row, int count) {
   return std::all_of(row, row + count, [](KeySym s) { return s == NoSymbol; });
 }
 
-// True when the row types one keysym of F13-F20 and nothing else.
-bool types_one_lendable_key(const KeySym* row, int count) {
+// The keysyms tapdeck lends a key code to: F13-F20, and the characters of a
+// typed text (the character keysyms below the function keys' range, and the
+// Unicode range).
+bool is_lendable(KeySym keysym) {
+  const bool function_key = keysym >= XK_F13 && keysym <= XK_F20;
+  const bool character = keysym >= 0x20 && keysym < 0x2100;
+  const bool unicode = keysym >= 0x01000100 && keysym <= 0x0110FFFF;
+  return function_key || character || unicode;
+}
+
+// The keysym a row types alone, or NoSymbol.
+KeySym only_keysym(const KeySym* row, int count) {
   std::set<KeySym> typed(row, row + count);
   typed.erase(NoSymbol);
-  return typed.size() == 1 && *typed.begin() >= XK_F13 && *typed.begin() <= XK_F20;
+  return typed.size() == 1 ? *typed.begin() : NoSymbol;
+}
+
+// True when row `index` types one lendable keysym and nothing else, and no
+// other key types it: a key code is lent only to what the keymap lacks.
+bool types_one_lendable_key(const KeyboardMapping& mapping, int index) {
+  const KeySym keysym = only_keysym(mapping.row(index), mapping.per_keycode);
+  if (keysym == NoSymbol || !is_lendable(keysym)) return false;
+  for (int other = 0; other < mapping.keycode_count(); ++other) {
+    const KeySym* row = mapping.row(other);
+    if (other != index &&
+        std::find(row, row + mapping.per_keycode, keysym) != row + mapping.per_keycode) {
+      return false;
+    }
+  }
+  return true;
 }
 
 bool bit_set(const char* bits, int index) {
@@ -96,7 +121,7 @@ std::optional<KeyCode> find_stale_spare_keycode(const KeyboardMapping& mapping) 
   for (int index = mapping.keycode_count() - 1; index >= 0; --index) {
     const KeySym* row = mapping.row(index);
     if (types_nothing(row, mapping.per_keycode)) return std::nullopt;
-    if (types_one_lendable_key(row, mapping.per_keycode)) {
+    if (types_one_lendable_key(mapping, index)) {
       return static_cast<KeyCode>(mapping.min_keycode + index);
     }
   }

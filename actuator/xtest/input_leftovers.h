@@ -32,8 +32,10 @@ std::optional<KeyCode> find_spare_keycode(const KeyboardMapping& mapping);
 
 // A key code that an earlier run lent and could not give back (it was
 // killed): the one the spare search would have chosen, that is the highest
-// code that types nothing or one of F13-F20 alone, when it types one of
-// F13-F20 alone. Only those keysyms are lent on common keymaps; a code that
+// code that types nothing or one lendable keysym alone, when it types one
+// lendable keysym alone that no other key types. Lendable are F13-F20 and
+// the characters of a typed text (character keysyms, the Unicode range):
+// only those are lent, and only when the keymap lacks them. A code that
 // types anything else, or sits below a free one, belongs to someone else.
 std::optional<KeyCode> find_stale_spare_keycode(const KeyboardMapping& mapping);
 

@@ -1,6 +1,8 @@
 #include "xtest/xtest_device.h"
 
+#include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +19,11 @@ namespace {
 // change; a key press that reaches them before that is read with the old map.
 constexpr long kKeymapSettleNanoseconds = 50'000'000;
 constexpr unsigned kLeftButton = 1;
+constexpr unsigned kRightButton = 3;
+
+unsigned x_button(PointerButton button) {
+  return button == PointerButton::right ? kRightButton : kLeftButton;
+}
 
 void wait_for_keymap_change() {
   timespec pause{0, kKeymapSettleNanoseconds};
@@ -74,10 +81,19 @@ bool XTestDevice::keys_down(const std::vector<Keysym>& modifiers, Keysym key) {
   if (display_->lost()) return false;
   std::optional<std::vector<KeyCode>> modifier_codes = modifier_keycodes(modifiers);
   if (!modifier_codes || display_->lost()) return false;
-  KeyCode keycode = keycode_for_press(key);
-  if (keycode == 0 || display_->lost()) return false;
+  const KeyPlace place = key_for_press(key);
+  if (place.keycode == 0 || display_->lost()) return false;
+  std::optional<std::vector<KeyCode>> shift_code;
+  if (place.shifted) {
+    shift_code = modifier_keycodes({XK_Shift_L});
+    if (!shift_code || display_->lost()) return false;
+  }
   for (std::size_t i = 0; i < modifiers.size(); ++i) press(modifiers[i], (*modifier_codes)[i]);
-  press(key, keycode);
+  if (shift_code && !is_down(shift_code->front())) {
+    press(XK_Shift_L, shift_code->front());
+    shifted_key_ = key;
+  }
+  press(key, place.keycode);
   return wait_until_handled();
 }
 
@@ -106,6 +122,7 @@ bool XTestDevice::wait_until_handled() {
 
 bool XTestDevice::keys_up(const std::vector<Keysym>& keys) {
   for (Keysym keysym : keys) release(keysym);
+  release_shift_of_released_key();
   bool handled = wait_until_handled();
   if (lent_keycode_ && !is_down(*lent_keycode_)) {
     // The application reads the released key with the lent mapping too.
@@ -122,14 +139,16 @@ bool XTestDevice::move_pointer(int x, int y) {
   return wait_until_handled();
 }
 
-bool XTestDevice::button_down(PointerButton) {
+bool XTestDevice::button_down(PointerButton button) {
   if (display_->lost()) return false;
-  XTestFakeButtonEvent(display_->get(), kLeftButton, True, CurrentTime);
+  XTestFakeButtonEvent(display_->get(), x_button(button), True, CurrentTime);
   return wait_until_handled();
 }
 
-bool XTestDevice::button_up(PointerButton) {
-  if (!display_->broken()) XTestFakeButtonEvent(display_->get(), kLeftButton, False, CurrentTime);
+bool XTestDevice::button_up(PointerButton button) {
+  if (!display_->broken()) {
+    XTestFakeButtonEvent(display_->get(), x_button(button), False, CurrentTime);
+  }
   return wait_until_handled();
 }
 
@@ -144,16 +163,37 @@ bool XTestDevice::turn_wheel(int clicks) {
   return wait_until_handled();
 }
 
-KeyCode XTestDevice::keycode_for_press(KeySym keysym) {
-  KeyCode keycode = XKeysymToKeycode(display_->get(), keysym);
-  if (keycode != 0) return keycode;
-  if (lent_keycode_ && lent_keysym_ == keysym) return *lent_keycode_;
+XTestDevice::KeyPlace XTestDevice::key_for_press(KeySym keysym) {
+  if (std::optional<KeyPlace> in_keymap = key_in_keymap(keysym)) return *in_keymap;
+  if (lent_keycode_ && lent_keysym_ == keysym) return {*lent_keycode_};
   restore_spare();
-  if (display_->lost()) return 0;
+  if (display_->lost()) return {};
   std::optional<KeyCode> spare = find_spare_keycode(read_keyboard_mapping(display_->get()));
-  if (!spare || !map_spare(*spare, keysym)) return 0;
+  if (!spare || !map_spare(*spare, keysym)) return {};
   wait_for_keymap_change();
-  return *spare;
+  return {*spare};
+}
+
+// Only the first two levels of the first group count: another group or
+// level needs a modifier that the keymap may not have (a keysym there is
+// typed through the spare key code instead).
+std::optional<XTestDevice::KeyPlace> XTestDevice::key_in_keymap(KeySym keysym) {
+  const KeyCode keycode = XKeysymToKeycode(display_->get(), keysym);
+  if (keycode == 0) return std::nullopt;
+  if (XkbKeycodeToKeysym(display_->get(), keycode, 0, 0) == keysym) return KeyPlace{keycode};
+  if (XkbKeycodeToKeysym(display_->get(), keycode, 0, 1) == keysym) {
+    return KeyPlace{keycode, true};
+  }
+  return std::nullopt;
+}
+
+void XTestDevice::release_shift_of_released_key() {
+  if (shifted_key_ == NoSymbol) return;
+  const bool still_down = std::any_of(
+      down_.begin(), down_.end(), [this](const auto& key) { return key.first == shifted_key_; });
+  if (still_down) return;
+  shifted_key_ = NoSymbol;
+  release(XK_Shift_L);
 }
 
 // A key already down is not pressed twice.

@@ -13,8 +13,9 @@
 namespace tapdeck {
 
 // Posts input through XTest, which applications see as real input (unlike
-// XSendEvent). A key that the keymap lacks is typed through a spare key
-// code lent to it while it is down. Each verb returns once the server has
+// XSendEvent). A keysym on the second level of its key (a capital, "!") goes
+// down with Shift, which comes up with it; a key that the keymap lacks is
+// typed through a spare key code lent to it while it is down. Each verb returns once the server has
 // handled it, so the pauses that follow are measured from its arrival, but
 // never waits longer than the server's answer bound: a lost server fails
 // the verb, and what is sent after that goes out without waiting. A run
@@ -49,9 +50,17 @@ class XTestDevice : public InputDevice {
   bool keys_up(const std::vector<Keysym>& keys) override;
 
  private:
+  // Where a keysym is typed: its key code, and whether Shift goes with it.
+  struct KeyPlace {
+    KeyCode keycode = 0;
+    bool shifted = false;
+  };
+
   bool wait_until_handled();
   std::optional<std::vector<KeyCode>> modifier_keycodes(const std::vector<Keysym>& modifiers);
-  KeyCode keycode_for_press(KeySym keysym);
+  KeyPlace key_for_press(KeySym keysym);
+  std::optional<KeyPlace> key_in_keymap(KeySym keysym);
+  void release_shift_of_released_key();
   void press(KeySym keysym, KeyCode keycode);
   void release(KeySym keysym);
   bool is_down(KeyCode keycode) const;
@@ -67,6 +76,8 @@ class XTestDevice : public InputDevice {
   // The key code lent to a keysym that the keymap lacks, while it is lent.
   std::optional<KeyCode> lent_keycode_;
   KeySym lent_keysym_ = NoSymbol;
+  // The key whose press also pressed Shift (it was on the second level), while it is down.
+  KeySym shifted_key_ = NoSymbol;
 };
 
 }  // namespace tapdeck

@@ -7,6 +7,7 @@
 // clang-format on
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -247,6 +248,18 @@ TEST_F(XvfbInput, FirstEventReleasesWhatAKilledRunLeftAndGivesBackItsSpareKeycod
   EXPECT_EQ(keycodes_typing(XK_F14), std::vector<KeyCode>{users_own});
 }
 
+// A run killed while it typed a character the keymap lacks left that
+// character on the spare key code: the next run gives the code back.
+TEST_F(XvfbInput, FirstEventGivesBackTheCodeAKilledRunLentToACharacter) {
+  std::vector<KeyCode> free_codes = keycodes_typing_nothing();
+  ASSERT_FALSE(free_codes.empty());
+  remap(free_codes.back(), 0x1004f60);
+  ASSERT_EQ(keycodes_typing(0x1004f60).size(), 1u);
+  post_mouse(MouseEventType::mouse_moved, 10, 10);
+  EXPECT_TRUE(keycodes_typing(0x1004f60).empty());
+  EXPECT_EQ(keycodes_typing_nothing(), free_codes);
+}
+
 TEST_F(XvfbInput, KeyCodeOutsideTheTableCannotBeCreated) {
   EXPECT_EQ(events_->create_keyboard_event(0x7F, true), nullptr);
 }
@@ -320,6 +333,109 @@ TEST_F(XvfbInput, ScrollTurnsPixelsIntoWheelClicks) {
     events_ = std::make_unique<DeviceActuatorEvents>(XTestDevice::open);
     EXPECT_EQ(wheel_presses_seen(observer_), c.buttons) << c.pixels;
   }
+}
+
+// A window of the observer with the keyboard focus: the keys typed into it
+// are read back as an X client reads them, with the keymap it has then.
+class XvfbTyping : public XvfbInput {
+ protected:
+  void SetUp() override {
+    XvfbInput::SetUp();
+    ASSERT_NE(observer_, nullptr);
+    window_ = XCreateSimpleWindow(observer_, DefaultRootWindow(observer_), 0, 0, 200, 100, 0, 0, 0);
+    XSelectInput(observer_, window_, KeyPressMask);
+    XMapWindow(observer_, window_);
+    XSync(observer_, False);
+    XSetInputFocus(observer_, window_, RevertToPointerRoot, CurrentTime);
+    XSync(observer_, False);
+  }
+
+  void type_key(const std::u16string& character, bool down) {
+    EventRef event = events_->create_keyboard_event(0, down);
+    ASSERT_NE(event, nullptr);
+    events_->set_unicode_string(event, character);
+    EXPECT_TRUE(events_->post_event(event));
+    events_->release_event(event);
+  }
+
+  // The keysyms of the key presses (modifiers aside) the window got, each
+  // looked up with its modifiers and the keymap of now: read while the key
+  // is down, the keymap is the one it went down with.
+  std::vector<KeySym> keysyms_typed() {
+    XSync(observer_, False);
+    std::vector<KeySym> typed;
+    while (XPending(observer_) > 0) {
+      XEvent event;
+      XNextEvent(observer_, &event);
+      if (event.type == MappingNotify) XRefreshKeyboardMapping(&event.xmapping);
+      if (event.type != KeyPress) continue;
+      char text[16];
+      KeySym keysym = NoSymbol;
+      XLookupString(&event.xkey, text, sizeof text, &keysym, nullptr);
+      if (!IsModifierKey(keysym)) typed.push_back(keysym);
+    }
+    return typed;
+  }
+
+  Window window_ = 0;
+};
+
+TEST_F(XvfbTyping, ACapitalGoesDownWithShiftAndShiftComesUpWithIt) {
+  type_key(u"G", true);
+  std::vector<KeyCode> held = {code_of(XK_Shift_L), code_of(XK_g)};
+  std::sort(held.begin(), held.end());
+  EXPECT_EQ(keys_down(), held);
+  type_key(u"G", false);
+  EXPECT_TRUE(keys_down().empty());
+  type_key(u"g", true);
+  type_key(u"g", false);
+  EXPECT_EQ(keysyms_typed(), (std::vector<KeySym>{XK_G, XK_g}));
+}
+
+// Each character the keymap lacks is typed through the spare key code,
+// which types nothing again once its key is up; the rest of the keymap is
+// never touched.
+TEST_F(XvfbTyping, CharactersTheKeymapLacksBorrowTheSpareCodeOneAtATimeAndGiveItBack) {
+  const std::vector<KeyCode> free_before = keycodes_typing_nothing();
+  ASSERT_TRUE(keycodes_typing(XK_udiaeresis).empty()) << "the default Xvfb keymap is US";
+  const std::vector<std::u16string> text = {u"\u00fc", u"\u00df",     u"\u4f60",
+                                            u"\u2014", u"\U0001F600", u"k"};
+  EXPECT_EQ(events_->prepare_unicode_strings(text), text.size());
+  std::vector<KeySym> typed;
+  for (const std::u16string& character : text) {
+    type_key(character, true);
+    for (KeySym keysym : keysyms_typed()) typed.push_back(keysym);
+    if (character == u"\u00fc") {
+      const std::vector<KeyCode> lent = keycodes_typing(XK_udiaeresis);
+      ASSERT_EQ(lent.size(), 1u);
+      EXPECT_EQ(keys_down(), lent);
+    }
+    type_key(character, false);
+  }
+  EXPECT_TRUE(keys_down().empty());
+  EXPECT_EQ(keycodes_typing_nothing(), free_before) << "every lent code given back";
+  EXPECT_EQ(typed, (std::vector<KeySym>{XK_udiaeresis, XK_ssharp, 0x1004f60, 0xaa9 /* emdash */,
+                                        0x101f600, XK_k}));
+}
+
+TEST_F(XvfbTyping, TheLentCodeIsGivenBackWhenTheBackendGoesAwayWithTheKeyDown) {
+  const std::vector<KeyCode> free_before = keycodes_typing_nothing();
+  type_key(u"\u4f60", true);
+  ASSERT_EQ(keycodes_typing(0x1004f60).size(), 1u);
+  events_.reset();
+  EXPECT_TRUE(keys_down().empty());
+  EXPECT_EQ(keycodes_typing_nothing(), free_before);
+}
+
+TEST_F(XvfbInput, TheRightButtonGoesDownAndUpAtItsPosition) {
+  post_mouse(MouseEventType::right_mouse_down, 40, 50);
+  int x = 0, y = 0;
+  const unsigned held = pointer_buttons_and_position(&x, &y);
+  EXPECT_TRUE(held & Button3Mask);
+  EXPECT_FALSE(held & Button1Mask);
+  EXPECT_EQ(x, 40);
+  events_.reset();
+  EXPECT_FALSE(pointer_buttons_and_position(&x, &y) & Button3Mask) << "released at the end";
 }
 
 }  // namespace

@@ -24,6 +24,9 @@ class XwaylandGuardedDevice : public InputDevice {
       : inner_(std::move(inner)), read_scene_(std::move(read_scene)) {}
 
   bool can_type(Keysym keysym) override { return inner_->can_type(keysym); }
+  std::size_t prepare_keysyms(const std::vector<Keysym>& keysyms) override {
+    return inner_->prepare_keysyms(keysyms);
+  }
   bool can_point() override { return inner_->can_point(); }
   bool move_pointer(int x, int y) override;
   bool button_down(PointerButton button) override;

@@ -1,5 +1,6 @@
 """What tapdeck's input commands promise on every desktop, one contract per
-toolkit: the app sees each click, key, shortcut, paste and scroll; every
+toolkit: the app sees each click, key, shortcut, paste and scroll, a typed
+text exactly, a right click's context menu and a drag's slider; every
 result line is checked member by member; no key or modifier stays down; a
 smart click finds a button by its text and places it on the screen. Each
 desktop's test module binds a contract to its harness desktop class, whose
@@ -15,6 +16,10 @@ from tapdeck_run import AppOnDesktop, members_in_order, result_line, run_tapdeck
 # server holds no key and no button at all.
 NOTHING_HELD = ([], [])
 OK_BUTTON = {"role": "AXButton", "label": "OK"}
+# Latin with accents, CJK and a dash that a US keymap lacks, and capitals on the Shift level.
+MIXED_TEXT = "Grüße, 你好 — ok"
+# How far into a slider at its lowest value its knob is grabbed.
+KNOB_INSET = 6
 
 
 class PlacementContract(AppOnDesktop):
@@ -83,7 +88,79 @@ class PlacementContract(AppOnDesktop):
         self.assert_nothing_held()
 
 
-class GtkInputContract(PlacementContract):
+class TextMenuDragContract:
+    """type, right-click and drag, on the fixtures' entry and slider (GTK 3,
+    GTK 4 and Qt 5 alike)."""
+
+    def test_type_writes_a_mixed_text_exactly(self):
+        self.app.focus("entry", "")
+        members = members_in_order(self.tapdeck("type", MIXED_TEXT))
+        self.assertEqual(members[:2], [("action", "type"), ("method", "type")])
+        self.assertEqual([k for k, _ in members], ["action", "method", "focused"])
+        state = self.app.settle(lambda s: s["entry"] == MIXED_TEXT)
+        self.assertEqual(state["entry"], MIXED_TEXT)
+        self.assert_nothing_held()
+        if self.x:
+            # Each character the keymap lacks had the spare key code, given back.
+            self.assertEqual(self.x.keycodes_typing("udiaeresis"), [])
+            self.assertEqual(self.x.keycodes_typing("emdash"), [])
+
+    def test_a_text_the_keyboard_cannot_hold_types_nothing(self):
+        limit = self.desk.most_added_characters
+        if limit is None:
+            self.skipTest("this desktop types any character")
+        self.app.focus("entry", "")
+        text = "a" + "".join(chr(0x4E00 + i) for i in range(limit + 1))
+        result = run_tapdeck(self.desk, "type", text, timeout=20)
+        self.assertEqual((result.returncode, result.stdout), (1, ""))
+        self.assertEqual(result.stderr, f"cannot type character {limit + 2} "
+                                        f"(U+{0x4E00 + limit:04X}) on this desktop; "
+                                        "nothing was typed\n")
+        time.sleep(0.3)
+        self.assertEqual(self.app.state()["entry"], "")
+
+    def close_menu(self):
+        self.tapdeck("key", "ESC")
+        self.assertFalse(self.app.settle(lambda s: not s["menu"])["menu"])
+
+    def test_right_click_opens_the_entrys_context_menu(self):
+        self.app.focus("entry", "words")
+        x, y = self.centre("entry")
+        x -= 20  # Qt 5 opens no second menu at the very point of the last one
+        line = self.tapdeck("right-click", x, y)
+        self.assertEqual(line, '{"action":"right_click","method":"coordinate","matched":false,'
+                               f'"x":{x:.2f},"y":{y:.2f},"hit":null}}\n')
+        self.assertTrue(self.app.settle(lambda s: s["menu"])["menu"])
+        self.assert_nothing_held()
+        self.close_menu()
+
+    def test_smart_right_click_finds_the_entry_by_its_placeholder(self):
+        self.app.focus("entry", "")
+        x, y = self.centre("ok")
+        line = json.loads(self.tapdeck("smart-right-click", x, y, "Search"))
+        self.assertEqual(line["action"], "right_click")
+        if not self.desk.places_elements:
+            return
+        self.assertEqual((line["method"], line["matched"]), ("accessibility", True), line)
+        self.assertTrue(self.app.settle(lambda s: s["menu"])["menu"], line)
+        self.assert_nothing_held()
+        self.close_menu()
+
+    def test_drag_moves_the_slider_to_where_it_is_released(self):
+        self.app.command("set slider 0", "done")
+        box = self.box("slider")
+        y = box["y"] + box["height"] // 2
+        start, end = box["x"] + KNOB_INSET, box["x"] + box["width"] * 3 // 4
+        line = self.tapdeck("drag", start, y, end, y)
+        self.assertEqual(line, '{"action":"drag","method":"coordinate",'
+                               f'"x":{start:.2f},"y":{y:.2f},"toX":{end:.2f},"toY":{y:.2f}}}\n')
+        # Three quarters of the track, give or take the knob's width.
+        value = self.app.settle(lambda s: 60 <= s["slider"] <= 90)["slider"]
+        self.assertTrue(60 <= value <= 90, value)
+        self.assert_nothing_held()
+
+
+class GtkInputContract(TextMenuDragContract, PlacementContract):
     """GTK 3 and GTK 4 (fixtures/gtk3_app.py, gtk4_app.py)."""
 
     def assert_focused_member(self, members):
@@ -236,6 +313,19 @@ class GtkInputContract(PlacementContract):
         self.assertAlmostEqual(self.settled_scroll(), down * 3 / 5, delta=1)
         self.assert_nothing_held()
 
+    def test_drag_drops_the_entrys_selected_text_into_the_text_view(self):
+        # A drag and drop needs the motion past the toolkit's threshold and the
+        # pause over the target: a bare press, move and release drops nothing.
+        self.app.command("set textview ", "done")
+        self.app.focus("entry", "hello")
+        self.tapdeck("shortcut", "CTRL+A")
+        entry, view = self.box("entry"), self.box("textview")
+        self.tapdeck("drag", entry["x"] + 12, entry["y"] + entry["height"] // 2,
+                     view["x"] + 20, view["y"] + 20)
+        self.assertEqual(self.app.settle(lambda s: s["textview"] == "hello")["textview"],
+                         "hello")
+        self.assert_nothing_held()
+
     def test_scroll_smaller_than_a_click_posts_nothing_but_reports(self):
         self.app.command("scroll_to 100", "done")
         x, y = self.centre("list")
@@ -248,10 +338,11 @@ class GtkInputContract(PlacementContract):
         self.assertEqual(self.app.state()["scroll"], 100)
 
 
-class QtInputContract(PlacementContract):
+class QtInputContract(TextMenuDragContract, PlacementContract):
     """Qt 5 (fixtures/qt5_app.py)."""
 
     def test_typing_and_shortcuts_in_the_entry(self):
+        self.app.command("set entry ", "done")
         x, y = self.centre("entry")
         self.tapdeck("click", x, y)
         self.app.settle(lambda s: s["focus"] == "entry")

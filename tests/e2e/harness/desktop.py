@@ -146,6 +146,9 @@ class Desktop:
     super_unseen_by = ()
     # Toolkits whose focused element may be missing from a smart click's line.
     focus_may_go_unreported = ()
+    # How many distinct characters that a US keyboard lacks one text may hold;
+    # None where any number can be typed (X11 lends a spare key code to each).
+    most_added_characters = None
     # X11 windows from a compositor's Xwayland (besides its native ones).
     xwayland = False
     # The service that takes the input events (see frozen()).

@@ -45,6 +45,8 @@ class SwayDesktop(Desktop):
     # element on a smart click (alone, the same click reads the button).
     focus_may_go_unreported = ("gtk3",)
     xwayland = True
+    # The virtual keyboard's keymap gives each one a free key.
+    most_added_characters = 121
 
     def __init__(self, accessibility=True, resolution=RESOLUTION, seat_holder=None):
         """seat_holder: a program that keeps a virtual pointer and keyboard on
