@@ -1,20 +1,14 @@
 """The right button and a drag on a Wayland desktop's input device (mutter's
-remote desktop, KWin's fake input): a right click is the right button,
-pressed and released at the point, and opens an entry's context menu (its
-items as the accessibility tree shows them); a drag holds the left button
-from its start to its end. Mixed into a TestCase with AppOnDesktop; AREA
-says whether the fixture reports the buttons and motion of its area (GTK 3
-does), MENU whether its entry's context menu can be seen (menu_open: in
-the accessibility tree by default; GTK 4.8 publishes no item of its
-popover menu, Qt 5 none of its context menu)."""
+remote desktop, KWin's fake input), as the GTK 3 fixture's area reports
+them (beside the shared contract's context menu and slider,
+input_contract.py): a right click is the right button, pressed and
+released at the point, never the left; a drag presses the left button
+where it starts, holds it on the way and releases it where it ends."""
 
 import json
-import os
 import time
 
-from tapdeck_run import FIXTURES, AppOnDesktop, centre_of, result_line, run_tapdeck
-
-MENU_ITEMS = os.path.join(FIXTURES, "menu_items.py")
+from tapdeck_run import AppOnDesktop, centre_of, result_line, run_tapdeck
 
 
 class SettledApp(AppOnDesktop):
@@ -44,32 +38,12 @@ class SettledApp(AppOnDesktop):
 
 
 class PointerContract(SettledApp):
-    AREA = True
-    MENU = True
+    TOOLKIT = "gtk3"
 
     def tapdeck(self, *args):
         return json.loads(result_line(run_tapdeck(self.desk, *args, timeout=20)))
 
-    def menu_items(self):
-        result = self.desk.run(["/usr/bin/python3", MENU_ITEMS, str(self.app.proc.pid)],
-                               capture_output=True, text=True, timeout=20, check=True)
-        return json.loads(result.stdout)
-
-    def menu_open(self, x, y):
-        """Whether the entry's context menu, opened at (x, y), shows."""
-        return any("Paste" in item for item in self.menu_items())
-
-    def settled_menu(self, x, y, expected, timeout=5):
-        deadline = time.monotonic() + timeout
-        while True:
-            shown = self.menu_open(x, y)
-            if shown == expected or time.monotonic() > deadline:
-                return shown
-            time.sleep(0.1)
-
     def test_right_click_is_the_right_button_at_the_point(self):
-        if not self.AREA:
-            self.skipTest("the fixture reports no buttons")
         box = self.box("area")
         x, y = box["x"] + 20, box["y"] + 10
         since = self.app.mark()
@@ -80,19 +54,7 @@ class PointerContract(SettledApp):
         self.app.wait_for("release", since=since, widget="area", button=3)
         self.assertEqual(self.app.seen("press", since=since, button=1), [])
 
-    def test_right_click_opens_the_entry_context_menu(self):
-        if not self.MENU:
-            self.skipTest("the toolkit publishes no item of its context menu")
-        x, y = self.centre("entry")
-        self.assertFalse(self.menu_open(x, y))
-        self.tapdeck("right-click", x, y)
-        self.assertTrue(self.settled_menu(x, y, True))
-        self.tapdeck("key", "ESC")
-        self.assertFalse(self.settled_menu(x, y, False))
-
     def test_drag_holds_the_left_button_from_start_to_end(self):
-        if not self.AREA:
-            self.skipTest("the fixture reports no buttons")
         box = self.box("area")
         start = (box["x"] + 10, box["y"] + 10)
         end = (box["x"] + 300, box["y"] + 30)
@@ -114,30 +76,3 @@ class PointerContract(SettledApp):
         before = [local(e) for e in events[:press] if e["event"] == "motion"]
         self.assertEqual(before[-1], start)
         self.assertEqual(kinds.count("press"), 1)
-
-
-class SliderContract(SettledApp):
-    """A drag moves a GTK 3 slider (fixtures/slider_gtk3_app.py, 0 to 100,
-    at 0) from a quarter of its width, where the press puts the knob, to
-    three quarters."""
-
-    TOOLKIT = "slider_gtk3"
-
-    def test_drag_moves_the_slider(self):
-        box = self.box("slider")
-        y = box["y"] + box["height"] // 2
-        start = box["x"] + box["width"] // 4
-        end = box["x"] + box["width"] * 3 // 4
-        since = self.app.mark()
-        line = json.loads(result_line(run_tapdeck(self.desk, "drag", start, y, end, y,
-                                                  timeout=20)))
-        self.assertEqual(line["action"], "drag")
-        deadline = time.monotonic() + 5
-        while True:
-            values = [e["value"] for e in self.app.seen("slider", since=since)]
-            if (values and values[-1] > 70) or time.monotonic() > deadline:
-                break
-            time.sleep(0.1)
-        self.assertTrue(values, "the slider did not move")
-        self.assertLess(values[0], 50, values)
-        self.assertAlmostEqual(values[-1], 75, delta=5)

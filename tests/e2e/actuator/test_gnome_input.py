@@ -14,7 +14,7 @@ import unittest
 from gnome_desktop import GnomeDesktop
 from input_contract import GtkInputContract
 from tapdeck_run import FixtureApp, result_line, run_tapdeck
-from pointer_contract import PointerContract, SliderContract
+from pointer_contract import PointerContract
 from typing_contract import MIXED, LayoutOnlyInputContract, TypingContract
 
 
@@ -45,12 +45,21 @@ class Gtk4GnomeTypingTest(UsLayoutGnomeTyping, unittest.TestCase):
     TOOLKIT = "gtk4"
 
 
+class UnplacedGnomeDesktop(GnomeDesktop):
+    """Typing needs no window's place: the Qt 5 fixture, which does not go
+    fullscreen, is not waited for."""
+
+    def app_origin(self, app):
+        return 0, 0
+
+
+class Qt5GnomeTypingTest(UsLayoutGnomeTyping, unittest.TestCase):
+    DESKTOP = UnplacedGnomeDesktop
+    TOOLKIT = "qt5"
+    APP_ENV = {"QT_QPA_PLATFORM": "wayland"}
+
+
 class Gtk3GnomePointerTest(PointerContract, unittest.TestCase):
-    DESKTOP = GnomeDesktop
-    TOOLKIT = "gtk3"
-
-
-class Gtk3GnomeSliderTest(SliderContract, unittest.TestCase):
     DESKTOP = GnomeDesktop
 
 

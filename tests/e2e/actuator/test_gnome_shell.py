@@ -164,5 +164,11 @@ class Gtk4ShellTypingTest(GermanLayoutShellTyping, unittest.TestCase):
     TOOLKIT = "gtk4"
 
 
+@unittest.skipIf(UNAVAILABLE, UNAVAILABLE)
+class Qt5ShellTypingTest(GermanLayoutShellTyping, unittest.TestCase):
+    TOOLKIT = "qt5"
+    APP_ENV = {"QT_QPA_PLATFORM": "wayland"}
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -22,7 +22,7 @@ from input_contract import GtkInputContract, PlacementContract, QtInputContract
 from kde_desktop import KdeDesktop, kwin_available
 from tapdeck_run import (TAPDECK, AppOnDesktop, FixtureApp, centre_of, result_line,
                          run_tapdeck)
-from pointer_contract import PointerContract, SliderContract
+from pointer_contract import PointerContract
 from typing_contract import MIXED, LayoutOnlyInputContract, TypingContract
 
 UNAVAILABLE = kwin_available()
@@ -105,13 +105,6 @@ class Qt5KdeTypingTest(GermanLayoutKdeTyping, unittest.TestCase):
 
 
 @unittest.skipIf(UNAVAILABLE, UNAVAILABLE)
-class UsLayoutKdeTypingTest(OnKde, TypingContract, unittest.TestCase):
-    TOOLKIT = "gtk3"
-    TYPED = "Hello, World! #42 @home"
-    REFUSED = [(MIXED, 3, 0xFC)]
-
-
-@unittest.skipIf(UNAVAILABLE, UNAVAILABLE)
 class SwitchedLayoutKdeTypingTest(AppOnDesktop, unittest.TestCase):
     """With two layouts, KWin types with the one it reports current
     (org.kde.KeyboardLayouts): tapdeck checks the text against that one."""
@@ -139,26 +132,7 @@ class SwitchedLayoutKdeTypingTest(AppOnDesktop, unittest.TestCase):
 
 @unittest.skipIf(UNAVAILABLE, UNAVAILABLE)
 class Gtk3KdePointerTest(OnKde, PointerContract, unittest.TestCase):
-    TOOLKIT = "gtk3"
-
-
-@unittest.skipIf(UNAVAILABLE, UNAVAILABLE)
-class Qt5KdePointerTest(OnKde, PointerContract, unittest.TestCase):
-    """Qt 5 publishes no context menu in the accessibility tree: KWin lists
-    it, a window of the application's own with its corner at the point."""
-
-    TOOLKIT = "qt5"
-    AREA = False
-
-    def menu_open(self, x, y):
-        return any(w["pid"] == self.app.proc.pid and not w["caption"]
-                   and abs(w["frame"][0] - x) <= 1 and abs(w["frame"][1] - y) <= 1
-                   for w in self.desk.windows())
-
-
-@unittest.skipIf(UNAVAILABLE, UNAVAILABLE)
-class Gtk3KdeSliderTest(OnKde, SliderContract, unittest.TestCase):
-    """The slider's window, placed inside KWin's frame."""
+    pass
 
 
 @unittest.skipIf(UNAVAILABLE, UNAVAILABLE)

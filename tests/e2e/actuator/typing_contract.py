@@ -38,27 +38,15 @@ class TypingContract(AppOnDesktop):
     TYPED = None
     REFUSED = None
 
-    def empty_focused_entry(self):
-        if self.TOOLKIT.startswith("gtk"):
-            self.app.focus("entry", "")
-            return
-        # The Qt fixture takes its focus and text from input only.
-        x, y = self.centre("entry")
-        result_line(run_tapdeck(self.desk, "click", x, y, timeout=20))
-        self.app.settle(lambda s: s["focus"] == "entry")
-        result_line(run_tapdeck(self.desk, "shortcut", "CTRL+A", timeout=20))
-        result_line(run_tapdeck(self.desk, "key", "BACKSPACE", timeout=20))
-        self.assertEqual(self.app.settle(lambda s: s["entry"] == "")["entry"], "")
-
     def test_text_the_layout_has_arrives_exactly(self):
-        self.empty_focused_entry()
+        self.app.focus("entry", "")
         line = json.loads(result_line(run_tapdeck(self.desk, "type", self.TYPED, timeout=30)))
         self.assertEqual((line["action"], line["method"]), ("type", "type"))
         state = self.app.settle(lambda s: s["entry"] == self.TYPED)
         self.assertEqual(state["entry"], self.TYPED)
 
     def test_a_character_the_layout_lacks_types_nothing(self):
-        self.empty_focused_entry()
+        self.app.focus("entry", "")
         for text, position, code_point in self.REFUSED:
             with self.subTest(text=text):
                 result = run_tapdeck(self.desk, "type", text, timeout=30)
