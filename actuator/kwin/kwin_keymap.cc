@@ -22,43 +22,24 @@ struct StateUnref {
 }  // namespace
 
 std::unique_ptr<KwinKeymap> KwinKeymap::from_text(const std::string& text) {
-  xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_ENVIRONMENT_NAMES);
-  if (context == nullptr) return nullptr;
-  xkb_keymap* keymap = xkb_keymap_new_from_string(context, text.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1,
-                                                  XKB_KEYMAP_COMPILE_NO_FLAGS);
-  if (keymap == nullptr) {
-    xkb_context_unref(context);
-    return nullptr;
-  }
-  return std::unique_ptr<KwinKeymap>(new KwinKeymap(context, keymap));
+  std::unique_ptr<XkbKeymap> keymap = XkbKeymap::from_text(text);
+  return keymap ? std::unique_ptr<KwinKeymap>(new KwinKeymap(std::move(keymap))) : nullptr;
 }
 
 std::unique_ptr<KwinKeymap> KwinKeymap::us_default() {
-  xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_ENVIRONMENT_NAMES);
-  if (context == nullptr) return nullptr;
-  const xkb_rule_names names = {"evdev", "pc105", "us", "", ""};
-  xkb_keymap* keymap = xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
-  if (keymap == nullptr) {
-    xkb_context_unref(context);
-    return nullptr;
-  }
-  return std::unique_ptr<KwinKeymap>(new KwinKeymap(context, keymap));
-}
-
-KwinKeymap::~KwinKeymap() {
-  xkb_keymap_unref(keymap_);
-  xkb_context_unref(context_);
+  std::unique_ptr<XkbKeymap> keymap = XkbKeymap::us_default();
+  return keymap ? std::unique_ptr<KwinKeymap>(new KwinKeymap(std::move(keymap))) : nullptr;
 }
 
 void KwinKeymap::set_layout(std::uint32_t layout) {
-  layout_ = layout < xkb_keymap_num_layouts(keymap_) ? layout : 0;
+  layout_ = layout < xkb_keymap_num_layouts(keymap()) ? layout : 0;
 }
 
 std::optional<std::uint32_t> KwinKeymap::evdev_code_for(std::uint32_t keysym) const {
-  const xkb_keycode_t last = xkb_keymap_max_keycode(keymap_);
-  for (xkb_keycode_t code = xkb_keymap_min_keycode(keymap_); code <= last; ++code) {
+  const xkb_keycode_t last = xkb_keymap_max_keycode(keymap());
+  for (xkb_keycode_t code = xkb_keymap_min_keycode(keymap()); code <= last; ++code) {
     const xkb_keysym_t* syms = nullptr;
-    const int count = xkb_keymap_key_get_syms_by_level(keymap_, code, layout_, 0, &syms);
+    const int count = xkb_keymap_key_get_syms_by_level(keymap(), code, layout_, 0, &syms);
     for (int i = 0; i < count; ++i) {
       if (syms[i] == keysym && code >= kEvdevOffset) return code - kEvdevOffset;
     }
@@ -67,16 +48,16 @@ std::optional<std::uint32_t> KwinKeymap::evdev_code_for(std::uint32_t keysym) co
 }
 
 std::optional<KeyStroke> KwinKeymap::stroke_for(std::uint32_t keysym) const {
-  const xkb_keycode_t first = xkb_keymap_min_keycode(keymap_);
-  const xkb_keycode_t last = xkb_keymap_max_keycode(keymap_);
+  const xkb_keycode_t first = xkb_keymap_min_keycode(keymap());
+  const xkb_keycode_t last = xkb_keymap_max_keycode(keymap());
   xkb_level_index_t most_levels = 1;
   for (xkb_level_index_t level = 0; level < most_levels; ++level) {
     for (xkb_keycode_t code = std::max<xkb_keycode_t>(first, kEvdevOffset); code <= last; ++code) {
-      const xkb_level_index_t levels = xkb_keymap_num_levels_for_key(keymap_, code, layout_);
+      const xkb_level_index_t levels = xkb_keymap_num_levels_for_key(keymap(), code, layout_);
       most_levels = std::max(most_levels, levels);
       if (level >= levels) continue;
       const xkb_keysym_t* syms = nullptr;
-      const int count = xkb_keymap_key_get_syms_by_level(keymap_, code, layout_, level, &syms);
+      const int count = xkb_keymap_key_get_syms_by_level(keymap(), code, layout_, level, &syms);
       // A level of several symbols types them all.
       if (count != 1 || syms[0] != keysym) continue;
       if (auto stroke = stroke_at(code - kEvdevOffset, level, keysym)) return stroke;
@@ -91,12 +72,12 @@ std::optional<KeyStroke> KwinKeymap::stroke_at(std::uint32_t keycode, std::uint3
                                                std::uint32_t keysym) const {
   std::array<xkb_mod_mask_t, kMaxMasks> masks{};
   const std::size_t mask_count = xkb_keymap_key_get_mods_for_level(
-      keymap_, keycode + kEvdevOffset, layout_, level, masks.data(), masks.size());
+      keymap(), keycode + kEvdevOffset, layout_, level, masks.data(), masks.size());
   std::vector<std::pair<std::uint32_t, xkb_mod_mask_t>> level_keys;  // code, what it sets
   for (xkb_keysym_t level_keysym : kLevelKeysyms) {
     const std::optional<std::uint32_t> code = evdev_code_for(level_keysym);
     if (!code) continue;
-    std::unique_ptr<xkb_state, StateUnref> pressed(xkb_state_new(keymap_));
+    std::unique_ptr<xkb_state, StateUnref> pressed(xkb_state_new(keymap()));
     if (!pressed) return std::nullopt;
     xkb_state_update_mask(pressed.get(), 0, 0, 0, 0, 0, layout_);
     xkb_state_update_key(pressed.get(), *code + kEvdevOffset, XKB_KEY_DOWN);
@@ -120,7 +101,7 @@ std::optional<KeyStroke> KwinKeymap::stroke_at(std::uint32_t keycode, std::uint3
 
 bool KwinKeymap::types(const std::vector<std::uint32_t>& modifiers, std::uint32_t keycode,
                        std::uint32_t keysym) const {
-  std::unique_ptr<xkb_state, StateUnref> state(xkb_state_new(keymap_));
+  std::unique_ptr<xkb_state, StateUnref> state(xkb_state_new(keymap()));
   if (!state) return false;
   xkb_state_update_mask(state.get(), 0, 0, 0, 0, 0, layout_);
   for (std::uint32_t modifier : modifiers) {

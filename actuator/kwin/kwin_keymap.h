@@ -14,10 +14,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
-struct xkb_context;
-struct xkb_keymap;
+#include "input/xkb_keymap.h"
 
 namespace tapdeck {
 
@@ -38,7 +38,6 @@ class KwinKeymap {
   // A US layout on an evdev keyboard (KWin's default), for a compositor that
   // sent no keymap; nullptr without XKB data.
   static std::unique_ptr<KwinKeymap> us_default();
-  ~KwinKeymap();
   KwinKeymap(const KwinKeymap&) = delete;
   KwinKeymap& operator=(const KwinKeymap&) = delete;
 
@@ -55,15 +54,16 @@ class KwinKeymap {
   std::optional<KeyStroke> stroke_for(std::uint32_t keysym) const;
 
  private:
-  KwinKeymap(xkb_context* context, xkb_keymap* keymap) : context_(context), keymap_(keymap) {}
+  explicit KwinKeymap(std::unique_ptr<XkbKeymap> keymap) : keymap_(std::move(keymap)) {}
   std::optional<KeyStroke> stroke_at(std::uint32_t keycode, std::uint32_t level,
                                      std::uint32_t keysym) const;
   // Whether pressing `modifiers` then `keycode` gives `keysym`.
   bool types(const std::vector<std::uint32_t>& modifiers, std::uint32_t keycode,
              std::uint32_t keysym) const;
 
-  xkb_context* context_;
-  xkb_keymap* keymap_;
+  xkb_keymap* keymap() const { return keymap_->get(); }
+
+  std::unique_ptr<XkbKeymap> keymap_;
   std::uint32_t layout_ = 0;
 };
 

@@ -36,49 +36,30 @@ std::optional<Found> first_key(xkb_keymap* keymap, xkb_keysym_t keysym, xkb_layo
 }  // namespace
 
 std::unique_ptr<SeatKeymap> SeatKeymap::from_text(const std::string& text) {
-  xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_ENVIRONMENT_NAMES);
-  if (context == nullptr) return nullptr;
-  xkb_keymap* keymap = xkb_keymap_new_from_string(context, text.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1,
-                                                  XKB_KEYMAP_COMPILE_NO_FLAGS);
-  if (keymap == nullptr) {
-    xkb_context_unref(context);
-    return nullptr;
-  }
-  return std::unique_ptr<SeatKeymap>(new SeatKeymap(context, keymap));
+  std::unique_ptr<XkbKeymap> keymap = XkbKeymap::from_text(text);
+  return keymap ? std::unique_ptr<SeatKeymap>(new SeatKeymap(std::move(keymap))) : nullptr;
 }
 
 std::unique_ptr<SeatKeymap> SeatKeymap::us_default() {
-  xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_ENVIRONMENT_NAMES);
-  if (context == nullptr) return nullptr;
-  const xkb_rule_names names = {"evdev", "pc105", "us", "", ""};
-  xkb_keymap* keymap = xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
-  if (keymap == nullptr) {
-    xkb_context_unref(context);
-    return nullptr;
-  }
-  return std::unique_ptr<SeatKeymap>(new SeatKeymap(context, keymap));
-}
-
-SeatKeymap::~SeatKeymap() {
-  xkb_keymap_unref(keymap_);
-  xkb_context_unref(context_);
+  std::unique_ptr<XkbKeymap> keymap = XkbKeymap::us_default();
+  return keymap ? std::unique_ptr<SeatKeymap>(new SeatKeymap(std::move(keymap))) : nullptr;
 }
 
 bool SeatKeymap::types(std::uint32_t keysym) const {
-  return xkb_keymap_num_layouts(keymap_) != 0 && types_in_layout(keysym, 0);
+  return xkb_keymap_num_layouts(keymap()) != 0 && types_in_layout(keysym, 0);
 }
 
 // What mutter presses, played on a state of the keymap: the level's key
 // (found by the same search), then the key; the keysym that gives counts.
 bool SeatKeymap::types_in_layout(std::uint32_t keysym, std::uint32_t layout) const {
-  const std::optional<Found> key = first_key(keymap_, keysym, layout);
+  const std::optional<Found> key = first_key(keymap(), keysym, layout);
   if (!key) return false;
-  std::unique_ptr<xkb_state, StateUnref> state(xkb_state_new(keymap_));
+  std::unique_ptr<xkb_state, StateUnref> state(xkb_state_new(keymap()));
   if (!state) return false;
   xkb_state_update_mask(state.get(), 0, 0, 0, 0, 0, layout);
   if (key->level == 1 || key->level == 2) {
     const xkb_keysym_t level_keysym = key->level == 1 ? XKB_KEY_Shift_L : XKB_KEY_ISO_Level3_Shift;
-    const std::optional<Found> level_key = first_key(keymap_, level_keysym, layout);
+    const std::optional<Found> level_key = first_key(keymap(), level_keysym, layout);
     if (!level_key) return false;
     xkb_state_update_key(state.get(), level_key->keycode, XKB_KEY_DOWN);
   }

@@ -16,9 +16,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
-struct xkb_context;
-struct xkb_keymap;
+#include "input/xkb_keymap.h"
 
 namespace tapdeck::mutter {
 
@@ -29,7 +29,6 @@ class SeatKeymap {
   static std::unique_ptr<SeatKeymap> from_text(const std::string& text);
   // GNOME's default: a US layout on an evdev keyboard; nullptr without XKB data.
   static std::unique_ptr<SeatKeymap> us_default();
-  ~SeatKeymap();
   SeatKeymap(const SeatKeymap&) = delete;
   SeatKeymap& operator=(const SeatKeymap&) = delete;
 
@@ -41,11 +40,12 @@ class SeatKeymap {
   bool types(std::uint32_t keysym) const;
 
  private:
-  SeatKeymap(xkb_context* context, xkb_keymap* keymap) : context_(context), keymap_(keymap) {}
+  explicit SeatKeymap(std::unique_ptr<XkbKeymap> keymap) : keymap_(std::move(keymap)) {}
   bool types_in_layout(std::uint32_t keysym, std::uint32_t layout) const;
 
-  xkb_context* context_;
-  xkb_keymap* keymap_;
+  xkb_keymap* keymap() const { return keymap_->get(); }
+
+  std::unique_ptr<XkbKeymap> keymap_;
 };
 
 }  // namespace tapdeck::mutter
