@@ -167,10 +167,13 @@ struct AccessibilityService {
   virtual void set_request_deadline(ElementRef system_wide, double milliseconds) = 0;
 
   // Hints, which a service may use to fetch ahead and may ignore: a search of the tree
-  // below `root` is starting; the search has queued `element` and will read its labels
-  // and frame.
+  // below `root` is starting; a walk has queued `element` and will read its labels and
+  // frame; a walk has queued `element` and will read its states, labels and children, but
+  // its frame only later if at all; the frame of `element` will be read.
   virtual void prefetch_tree(ElementRef root) { (void)root; }
   virtual void prefetch_element(ElementRef element) { (void)element; }
+  virtual void prefetch_element_without_frame(ElementRef element) { (void)element; }
+  virtual void prefetch_frame(ElementRef element) { (void)element; }
 
   // Whether another window lies over `element` at screen point (x, y), so that a pointer
   // event there would reach that window instead: a menu, a list or a popover that a toolkit

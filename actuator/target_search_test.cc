@@ -578,6 +578,30 @@ TEST_F(SearchTreeTest, NearbyKeepsSmallCloseLabelledElements) {
             (std::vector<std::string>{"High@70", "Edge@260", sixty + "@7", "Save@55"}));
 }
 
+TEST_F(SearchTreeTest, TheChoiceIsMadeBeforeTheFramesOfNearbyLabelsAreRead) {
+  // The frames that only the nearby labels need come after every element has been examined
+  // for the choice, so a deadline that ends the run while they are read leaves the choice.
+  const int near = desk().add(window, "AXButton", "Near", box(10, 10, 20, 10));
+  const int group = desk().add(window, "AXGroup", "", box(0, 0, 500, 500));
+  const int other = desk().add(group, "AXButton", "Other", box(40, 10, 20, 10));
+  const int target = desk().add(group, "AXButton", "Target", box(400, 400, 20, 10));
+  const SearchRun run = search("Target", 0, 0);
+  EXPECT_EQ(chosen(run), target);
+  EXPECT_EQ(nearby(run), (std::vector<std::string>{"Near@25", "Other@52"}));
+  const std::vector<SimRequest>& requests = sim.sim_accessibility.requests;
+  std::size_t last_choice_read = 0;
+  std::size_t first_nearby_frame = requests.size();
+  for (std::size_t index = 0; index < requests.size(); ++index) {
+    const SimRequest& request = requests[index];
+    if (request.what == kAXChildren) last_choice_read = index;
+    if ((request.element == near || request.element == other) && request.what == kAXPosition) {
+      first_nearby_frame = std::min(first_nearby_frame, index);
+    }
+  }
+  EXPECT_LT(last_choice_read, first_nearby_frame);
+  EXPECT_LT(first_nearby_frame, requests.size());
+}
+
 TEST_F(SearchTreeTest, NinthLabelReplacesTheFarthestOnlyWhenStrictlyNearer) {
   const double distances[] = {100, 30, 200, 50, 200, 60, 70, 80};
   for (int i = 0; i < 8; ++i) {

@@ -277,6 +277,18 @@ void AtspiAccessibility::prefetch_element(ElementRef element) {
   if (queued != nullptr && queued->node) queued->node.app->prefetch(*queued->node.node);
 }
 
+void AtspiAccessibility::prefetch_element_without_frame(ElementRef element) {
+  const Element* queued = reinterpret_cast<const Element*>(element);
+  if (queued != nullptr && queued->node) {
+    queued->node.app->prefetch(*queued->node.node, atspi::AtspiApp::Extents::later);
+  }
+}
+
+void AtspiAccessibility::prefetch_frame(ElementRef element) {
+  const Element* queued = reinterpret_cast<const Element*>(element);
+  if (queued != nullptr && queued->node) queued->node.app->prefetch_extents(*queued->node.node);
+}
+
 void AtspiAccessibility::watch_input_effects(ElementRef) {
   if (desktop_) desktop_->watch_input_effects();
 }

@@ -47,6 +47,8 @@ class AtspiAccessibility : public AccessibilityService {
   bool element_covered_at(ElementRef element, float x, float y) override;
   void prefetch_tree(ElementRef root) override;
   void prefetch_element(ElementRef element) override;
+  void prefetch_element_without_frame(ElementRef element) override;
+  void prefetch_frame(ElementRef element) override;
   void watch_input_effects(ElementRef system_wide) override;
   void wait_for_input_effects(ElementRef system_wide) override;
 

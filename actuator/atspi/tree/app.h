@@ -139,9 +139,12 @@ class AtspiApp {
   std::size_t cached_objects() const { return cached_objects_; }
   const std::vector<std::string>& focused_when_cached() const { return focused_when_cached_; }
 
+  // Whether a prefetch asks for the extents along with the rest, or leaves
+  // them to a later prefetch_extents (or to a read, when they are needed).
+  enum class Extents { along, later };
   // Queues the requests that reading the labels and frame of `node` will
   // need, and sends queued requests while few are in flight.
-  void prefetch(NodeData& node);
+  void prefetch(NodeData& node, Extents extents = Extents::along);
   // Queues a request for the extents of `node`, whatever its labels.
   void prefetch_extents(NodeData& node);
   void pump();
@@ -159,8 +162,8 @@ class AtspiApp {
   void read_toolkit();
   void store_cache_items(std::vector<CacheItem>& items);
   void link_cached_children(const std::vector<CacheItem>& items);
-  void send_prefetch(NodeData& node);
-  void send_uncached_prefetch(NodeData& node);
+  void send_prefetch(NodeData& node, Extents extents);
+  void send_uncached_prefetch(NodeData& node, Extents extents);
   void send_extents_request(NodeData& node);
   bool send_ahead(PendingReply& reply, Message request);
   bool window_full();
@@ -186,6 +189,7 @@ class AtspiApp {
   struct Prefetch {
     NodeData* node;
     bool extents_only;
+    Extents extents;
   };
   std::deque<Prefetch> prefetch_queue_;
   std::deque<PendingReply*> prefetch_sent_;
