@@ -77,10 +77,12 @@ bool element_frame(AccessibilityService& ax, ElementRef element, Rect* frame);
 bool element_hidden(AccessibilityService& ax, ElementRef element);
 
 // Breadth-first search of the tree under `root` (borrowed) for the element that matches
-// run.target best; also collects nearby labels. Only the part of an element inside all its
-// ancestors' frames is on screen (visible_part), and the best element must not lie under
-// another window at the centre of that part. Stops when the run's budget is spent or its
-// deadline has passed, tested before each element.
+// run.target best; then collects nearby labels, in the same order, from the elements it
+// examined. Only the part of an element inside all its ancestors' frames is on screen
+// (visible_part), and the best element must not lie under another window at the centre of
+// that part. The walk stops when the run's budget is spent or its deadline has passed, the
+// labels when the deadline has passed, each tested before each element; when neither is cut
+// short the answer is that of one walk applying both rules to each element.
 void search_tree(ActuatorPlatform& platform, ElementRef root, SearchRun& run);
 
 // When the best element is a label that titles a control (the label "Encoding:" of a combo

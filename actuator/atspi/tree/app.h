@@ -8,9 +8,10 @@
 // of a large window asks several questions per element. Here one bulk
 // request (the Cache interface's GetItems) fetches name, role, states,
 // interfaces and children of every object at once, and the few per-element
-// requests left (extents, the text of text fields and their placeholder) are
-// sent ahead, several in flight at a time, as soon as the search queues an
-// element that will need them.
+// requests left (the text of text fields and their placeholder; the extents,
+// which the search asks once it has made its choice) are sent ahead, several
+// in flight at a time, as soon as the search queues an element that will need
+// them.
 //
 // A frozen application. Each request waits at most the messaging timeout;
 // the first that times out marks the application unresponsive, and every
