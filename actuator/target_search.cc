@@ -344,7 +344,7 @@ void walk_for_choice(ActuatorPlatform& platform, std::vector<std::shared_ptr<Wal
   AccessibilityService& ax = platform.accessibility();
   for (std::size_t next = 0; next < queue.size();) {
     if (run.visited_count > kSearchBudget - 1) return;
-    if (platform.monotonic_milliseconds() > run.deadline_ms) return;
+    if (platform.monotonic_milliseconds() > run.deadline_ms - kNearbyReserveMs) return;
     std::shared_ptr<WalkStep> current = std::move(queue[next++]);
     ++run.visited_count;
     ExaminedElement examined(ax, current->element.get());

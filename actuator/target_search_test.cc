@@ -653,15 +653,29 @@ TEST_F(SearchTreeTest, DeadlineIsTestedBeforeEachElementOnly) {
   EXPECT_EQ(examined(nearer), 0);
   EXPECT_EQ(run.visited_count, 2);
 
+  // The walk leaves the end of the deadline to the nearby labels.
   SearchRun late;
   late.target = read_search_target("OK");
-  late.deadline_ms = sim.clock.milliseconds() - 0.001;
+  late.deadline_ms = sim.clock.milliseconds() + kNearbyReserveMs - 0.001;
   OwnedElement root(sim.sim_accessibility, sim.sim_accessibility.copy_reference_to(window));
   search_tree(sim, root.get(), late);
   EXPECT_EQ(late.visited_count, 0);
-  late.deadline_ms = sim.clock.milliseconds();
+  late.deadline_ms = sim.clock.milliseconds() + kNearbyReserveMs;
   search_tree(sim, root.get(), late);
   EXPECT_EQ(late.visited_count, 2) << "a deadline equal to the clock has not passed yet";
+}
+
+TEST_F(SearchTreeTest, TheNearbyLabelsHaveTheEndOfTheDeadline) {
+  // A walk that reaches the end of the deadline leaves the reserve to the nearby labels of
+  // what it examined; once the deadline itself has passed they are not read either.
+  const int slow = desk().add(window, "AXButton", "Slow", box(10, 10, 20, 10));
+  desk().add(window, "AXButton", "Target", box(20, 30, 20, 10));
+  // Seven reads examine it (hidden, five texts, children): 1680 ms, inside the reserve.
+  desk().set_request_cost(slow, 240000);
+  SearchRun run = search("Target", 0, 0);
+  EXPECT_EQ(chosen(run), kSimNoElement);
+  EXPECT_GT(sim.clock.milliseconds(), run.deadline_ms - kNearbyReserveMs);
+  EXPECT_EQ(nearby(run), (std::vector<std::string>{"Slow@25"}));
 }
 
 TEST_F(SearchTreeTest, ChildrenThatAreNotElementsAreSkipped) {

@@ -96,7 +96,10 @@ class AtspiApp {
   bool shows_only_visible_state() const { return gtk4_; }
   // Qt builds a list of children in time quadratic in its length (1.1 s for
   // 3000 buttons) but finds the child at a point in one pass, and has no
-  // bulk cache (its GetItems answers an empty list of another layout).
+  // bulk cache (its GetItems answers an empty list of another layout). No
+  // other request lists them cheaper: each GetChildAtIndex rebuilds the whole
+  // list (3000 of them cost as much as GetChildren), Qt 5.15 has no Collection
+  // interface, and a Properties.GetAll of an element ends the application.
   bool lists_children_slowly() const { return qt_; }
   // Qt runs a button's keyboard shortcut as an animated click, a moment
   // after the key.
