@@ -174,6 +174,9 @@ struct AccessibilityService {
   virtual void prefetch_element(ElementRef element) { (void)element; }
   virtual void prefetch_element_without_frame(ElementRef element) { (void)element; }
   virtual void prefetch_frame(ElementRef element) { (void)element; }
+  // The walk that gave the hints so far is over: what they asked for and was not fetched yet
+  // will not be read.
+  virtual void drop_prefetches() {}
 
   // Whether another window lies over `element` at screen point (x, y), so that a pointer
   // event there would reach that window instead: a menu, a list or a popover that a toolkit

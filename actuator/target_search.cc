@@ -406,6 +406,9 @@ void search_tree(ActuatorPlatform& platform, ElementRef root, SearchRun& run) {
   queue.push_back(std::make_shared<WalkStep>(std::move(first), nullptr));
   std::vector<NearbyCandidate> candidates;
   walk_for_choice(platform, queue, queue_limit, candidates, run);
+  // A walk cut short leaves requests queued for elements it will not examine: the frames
+  // of the nearby labels go first.
+  ax.drop_prefetches();
   collect_nearby(platform, candidates, run);
 }
 

@@ -289,6 +289,10 @@ void AtspiAccessibility::prefetch_frame(ElementRef element) {
   if (queued != nullptr && queued->node) queued->node.app->prefetch_extents(*queued->node.node);
 }
 
+void AtspiAccessibility::drop_prefetches() {
+  if (desktop_) desktop_->drop_prefetches();
+}
+
 void AtspiAccessibility::watch_input_effects(ElementRef) {
   if (desktop_) desktop_->watch_input_effects();
 }

@@ -49,6 +49,7 @@ class AtspiAccessibility : public AccessibilityService {
   void prefetch_element(ElementRef element) override;
   void prefetch_element_without_frame(ElementRef element) override;
   void prefetch_frame(ElementRef element) override;
+  void drop_prefetches() override;
   void watch_input_effects(ElementRef system_wide) override;
   void wait_for_input_effects(ElementRef system_wide) override;
 

@@ -151,6 +151,8 @@ class AtspiApp {
   void prefetch(NodeData& node, Extents extents = Extents::along);
   // Queues a request for the extents of `node`, whatever its labels.
   void prefetch_extents(NodeData& node);
+  // Forgets the queued requests not sent yet (those in flight are still answered).
+  void drop_prefetches() { prefetch_queue_.clear(); }
   void pump();
 
   // A path from a reference the application returned: "" for the null

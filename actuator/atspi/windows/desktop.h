@@ -41,6 +41,8 @@ class AtspiDesktop {
   // in the run that turned the accessibility switch on, applications may still take until
   // they have published their windows. Infinity lifts the bound.
   void set_request_deadline(double deadline_ms);
+  // Forgets the requests queued ahead and not sent yet, in every application.
+  void drop_prefetches();
 
   // The deepest showing element at the screen point, in the topmost window there.
   NodeRef element_at(double x, double y);
