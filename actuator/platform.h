@@ -128,6 +128,15 @@ struct AccessibilityService {
   // The deepest element at screen point (x, y), a new reference; null on failure or when
   // nothing is there.
   virtual ElementRef copy_element_at_position(ElementRef system_wide, float x, float y) = 0;
+  // The top-level window at screen point (x, y), a new reference, when the service can tell
+  // it without finding the element at the point (which may cost the application a look at
+  // every element of a large container); null otherwise.
+  virtual ElementRef copy_window_at_position(ElementRef system_wide, float x, float y) {
+    (void)system_wide;
+    (void)x;
+    (void)y;
+    return nullptr;
+  }
   // Reads the attribute `name` (one of the kAX* names) of `element`. `*value` is set to null
   // first. True on success with a non-null *value; on failure *value may still hold a value,
   // which the caller releases too.

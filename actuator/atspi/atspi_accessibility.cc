@@ -209,6 +209,13 @@ ElementRef AtspiAccessibility::copy_element_at_position(ElementRef system_wide, 
   return hit ? new_element(hit) : nullptr;
 }
 
+ElementRef AtspiAccessibility::copy_window_at_position(ElementRef system_wide, float x, float y) {
+  const Element* element = reinterpret_cast<const Element*>(system_wide);
+  if (!desktop_ || element == nullptr || element->node) return nullptr;
+  NodeRef window = desktop_->window_at(x, y);
+  return window ? new_element(window) : nullptr;
+}
+
 bool AtspiAccessibility::element_covered_at(ElementRef element, float x, float y) {
   const Element* held = reinterpret_cast<const Element*>(element);
   if (!desktop_ || held == nullptr || !held->node) return false;

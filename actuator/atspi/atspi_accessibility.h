@@ -31,6 +31,7 @@ class AtspiAccessibility : public AccessibilityService {
   void set_messaging_timeout(ElementRef system_wide, float seconds) override;
   void set_request_deadline(ElementRef system_wide, double milliseconds) override;
   ElementRef copy_element_at_position(ElementRef system_wide, float x, float y) override;
+  ElementRef copy_window_at_position(ElementRef system_wide, float x, float y) override;
   bool copy_attribute_value(ElementRef element, std::string_view name, ValueRef* value) override;
   ValueKind value_kind(ValueRef value) override;
   bool copy_string_value(ValueRef value, std::string* text) override;

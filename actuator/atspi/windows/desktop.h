@@ -46,6 +46,10 @@ class AtspiDesktop {
 
   // The deepest showing element at the screen point, in the topmost window there.
   NodeRef element_at(double x, double y);
+  // The window of the topmost X window at the screen point, without a hit test in it;
+  // nothing in the run that turned the switch on (its windows may still be filling: the
+  // hit test waits for them) or when the window is not found.
+  NodeRef window_at(double x, double y);
   // The application whose window is active, as its root element.
   NodeRef focused_application();
   // The active top-level window of `app`.
