@@ -99,8 +99,13 @@ std::string AtspiApp::path_in_app(const ObjectRef& object) const {
   return object.path;
 }
 
+// A request sent while Qt still lists a large container's children (a list asked ahead)
+// waits behind that list: it gets as long.
 Message AtspiApp::call(Message request) {
-  return call_on(connection(), std::move(request), timeout_ms_);
+  std::erase_if(slow_lists_ahead_,
+                [](const PendingReply* list) { return !list->in_flight() || list->completed(); });
+  const int timeout_ms = slow_lists_ahead_.empty() ? timeout_ms_ : children_timeout_ms();
+  return call_on(connection(), std::move(request), timeout_ms);
 }
 
 Message AtspiApp::call_bulk(Message request, int timeout_ms) {
@@ -327,7 +332,10 @@ void AtspiApp::send_uncached_prefetch(NodeData& data, Extents extents) {
   if (!data.interfaces) {
     send_ahead(data.interfaces_reply, new_accessible_call(ref, "GetInterfaces"));
   }
-  if (!data.children) send_ahead(data.children_reply, new_accessible_call(ref, "GetChildren"));
+  if (!data.children && send_ahead(data.children_reply, new_accessible_call(ref, "GetChildren")) &&
+      lists_children_slowly()) {
+    slow_lists_ahead_.push_back(&data.children_reply);
+  }
   if (extents == Extents::along) send_extents_request(data);
 }
 

@@ -200,6 +200,8 @@ class AtspiApp {
   std::deque<Prefetch> prefetch_queue_;
   std::deque<PendingReply*> prefetch_sent_;
   std::size_t answered_and_dropped_ = 0;  // sent-ahead replies that left the window
+  // Lists of children sent ahead to an application that lists them slowly.
+  std::vector<PendingReply*> slow_lists_ahead_;
 
   DBusConnection* connection() const { return direct_ ? direct_.get() : bus_; }
 };
