@@ -148,6 +148,15 @@ struct AccessibilityService {
   // The deepest element at screen point (x, y), a new reference; null on failure or when
   // nothing is there.
   virtual ElementRef copy_element_at_position(ElementRef system_wide, float x, float y) = 0;
+  // The top-level window at screen point (x, y), a new reference, when the service can tell
+  // it without finding the element at the point (which may cost the application a look at
+  // every element of a large container); null otherwise.
+  virtual ElementRef copy_window_at_position(ElementRef system_wide, float x, float y) {
+    (void)system_wide;
+    (void)x;
+    (void)y;
+    return nullptr;
+  }
   // Reads the attribute `name` (one of the kAX* names) of `element`. `*value` is set to null
   // first. True on success with a non-null *value; on failure *value may still hold a value,
   // which the caller releases too.
@@ -187,10 +196,16 @@ struct AccessibilityService {
   virtual void set_request_deadline(ElementRef system_wide, double milliseconds) = 0;
 
   // Hints, which a service may use to fetch ahead and may ignore: a search of the tree
-  // below `root` is starting; the search has queued `element` and will read its labels
-  // and frame.
+  // below `root` is starting; a walk has queued `element` and will read its labels and
+  // frame; a walk has queued `element` and will read its states, labels and children, but
+  // its frame only later if at all; the frame of `element` will be read.
   virtual void prefetch_tree(ElementRef root) { (void)root; }
   virtual void prefetch_element(ElementRef element) { (void)element; }
+  virtual void prefetch_element_without_frame(ElementRef element) { (void)element; }
+  virtual void prefetch_frame(ElementRef element) { (void)element; }
+  // The walk that gave the hints so far is over: what they asked for and was not fetched yet
+  // will not be read.
+  virtual void drop_prefetches() {}
 
   // Whether another window lies over `element` at screen point (x, y), so that a pointer
   // event there would reach that window instead: a menu, a list or a popover that a toolkit

@@ -91,8 +91,17 @@ void search_windows(ActuatorPlatform& platform, ElementRef system_wide, SearchRu
   AccessibilityService& ax = platform.accessibility();
   // The clock is tested before each element; a request waits no longer than the deadline.
   ax.set_request_deadline(system_wide, run.deadline_ms - platform.monotonic_milliseconds());
-  OwnedElement under_point =
-      copy_window_under_point(ax, system_wide, run.x, run.y, &run.point_pane);
+  // Only a text-input target needs the pane under the point, which takes a hit test: for
+  // the others the window is enough, and the walk starts sooner.
+  OwnedElement under_point;
+  if (!run.wants_text_input) {
+    under_point =
+        OwnedElement(ax, ax.copy_window_at_position(system_wide, static_cast<float>(run.x),
+                                                    static_cast<float>(run.y)));
+  }
+  if (!under_point) {
+    under_point = copy_window_under_point(ax, system_wide, run.x, run.y, &run.point_pane);
+  }
   OwnedElement focused = copy_focused_window(ax, system_wide);
   if (under_point) {
     search_tree(platform, under_point.get(), run);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/sim_test_fixture.h"
@@ -178,6 +180,29 @@ TEST_F(SmartActionTest, TextInputTargetPrefersAnInputInThePaneUnderThePoint) {
                           : "other";
     EXPECT_STREQ(got, c.expected) << c.rule << " " << sim.output;
     (void)address;
+  }
+}
+
+TEST_F(SmartActionTest, OnlyATextInputTargetHitTestsThePointWhenTheWindowIsToldWithout) {
+  // The same lines either way; the hit test before the search only where the pane under the
+  // point counts (a text input), the one of the line after the action always.
+  for (const char* target : {"Send", "search box"}) {
+    const auto line_and_hit_tests = [&](bool told) {
+      sim.sim_accessibility.tells_window_at_position = told;
+      sim.sim_accessibility.requests.clear();
+      sim.output.clear();
+      EXPECT_EQ(run({"smart-locate", "300", "300", target}), 0);
+      const auto& requests = sim.sim_accessibility.requests;
+      const auto hit_tests =
+          std::count_if(requests.begin(), requests.end(),
+                        [](const SimRequest& r) { return r.what == "hit-test"; });
+      return std::make_pair(sim.output, hit_tests);
+    };
+    const auto [hit_line, hit_tests] = line_and_hit_tests(false);
+    const auto [told_line, told_hit_tests] = line_and_hit_tests(true);
+    EXPECT_EQ(told_line, hit_line) << target;
+    EXPECT_EQ(hit_tests, 2) << target;
+    EXPECT_EQ(told_hit_tests, target_wants_text_input(target) ? 2 : 1) << target;
   }
 }
 

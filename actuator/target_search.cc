@@ -254,14 +254,27 @@ void merge_nearby_label(nearby_labels& nearby, const std::string& label, double 
   }
 }
 
+// An element whose label may be a nearby label, once its frame is known.
+struct NearbyCandidate {
+  std::shared_ptr<WalkStep> step;
+  std::string label;
+};
+
 // The label is checked before the frame: an unlabelled element is no candidate whatever its
 // frame, and its extents need not be fetched.
-void consider_nearby(AccessibilityService& ax, ExaminedElement& examined, WalkStep& step,
-                     SearchRun& run) {
+void note_nearby_candidate(ExaminedElement& examined, const std::shared_ptr<WalkStep>& step,
+                           std::vector<NearbyCandidate>& candidates) {
   const std::string* label = examined.label();
   if (label == nullptr) return;
   const std::size_t units = utf16_length(*label);
   if (units == 0 || units > kNearbyMaxLabelUnits) return;
+  candidates.push_back(NearbyCandidate{step, *label});
+}
+
+void consider_nearby(AccessibilityService& ax, const NearbyCandidate& candidate, SearchRun& run) {
+  ExaminedElement examined(ax, candidate.step->element.get());
+  WalkStep& step = *candidate.step;
+  const std::string* label = &candidate.label;
   const std::optional<Rect>& frame = examined.frame();
   if (!frame || frame->size.height > kNearbyMaxHeight) return;
   // The visible part lies inside the frame: a frame too far holds no part near enough, and
@@ -272,6 +285,20 @@ void consider_nearby(AccessibilityService& ax, ExaminedElement& examined, WalkSt
   const double distance = distance_to_centre(*visible, run);
   if (distance > kNearbyMaxDistance) return;
   merge_nearby_label(run.nearby, *label, distance);
+}
+
+// The frames of the candidates, in the order of the walk, while the deadline allows: the
+// rules are those of one walk that reads each element's frame where it meets it, the frames
+// are only asked after the choice, which needs few of them.
+void collect_nearby(ActuatorPlatform& platform, const std::vector<NearbyCandidate>& candidates,
+                    SearchRun& run) {
+  AccessibilityService& ax = platform.accessibility();
+  for (const NearbyCandidate& candidate : candidates)
+    ax.prefetch_frame(candidate.step->element.get());
+  for (const NearbyCandidate& candidate : candidates) {
+    if (platform.monotonic_milliseconds() > run.deadline_ms) return;
+    consider_nearby(ax, candidate, run);
+  }
 }
 
 // Appends the element's children in order, but only as many as the budget can still
@@ -286,7 +313,7 @@ void append_children(AccessibilityService& ax, const std::shared_ptr<WalkStep>& 
   for (std::size_t index = 0; index < count && queue.size() < queue_limit; ++index) {
     OwnedElement child(ax, ax.copy_array_element(children.get(), index));
     if (!child) continue;
-    ax.prefetch_element(child.get());
+    ax.prefetch_element_without_frame(child.get());
     auto step = std::make_shared<WalkStep>(std::move(child), parent);
     step->in_point_pane = parent->in_point_pane;
     queue.push_back(std::move(step));
@@ -306,6 +333,30 @@ OwnedElement copy_shown_titled_control(AccessibilityService& ax, ElementRef labe
     if (!examined.hidden() && element_frame(ax, control.get(), frame)) return control;
   }
   return OwnedElement();
+}
+
+// The walk that decides the choice: breadth-first, each element examined once in order, its
+// frame read only when it matches; the elements that may give a nearby label are noted for
+// later.
+void walk_for_choice(ActuatorPlatform& platform, std::vector<std::shared_ptr<WalkStep>>& queue,
+                     std::size_t queue_limit, std::vector<NearbyCandidate>& candidates,
+                     SearchRun& run) {
+  AccessibilityService& ax = platform.accessibility();
+  for (std::size_t next = 0; next < queue.size();) {
+    if (run.visited_count > kSearchBudget - 1) return;
+    if (platform.monotonic_milliseconds() > run.deadline_ms - kNearbyReserveMs) return;
+    std::shared_ptr<WalkStep> current = std::move(queue[next++]);
+    ++run.visited_count;
+    ExaminedElement examined(ax, current->element.get());
+    // Nothing inside an element that is not shown is shown either.
+    if (examined.hidden()) continue;
+    current->in_point_pane =
+        current->in_point_pane ||
+        (run.point_pane && ax.elements_equal(current->element.get(), run.point_pane.get()));
+    consider_best(ax, examined, *current, run);
+    note_nearby_candidate(examined, current, candidates);
+    append_children(ax, current, queue, queue_limit);
+  }
 }
 
 }  // namespace
@@ -353,21 +404,12 @@ void search_tree(ActuatorPlatform& platform, ElementRef root, SearchRun& run) {
   ax.prefetch_tree(root);
   std::vector<std::shared_ptr<WalkStep>> queue;
   queue.push_back(std::make_shared<WalkStep>(std::move(first), nullptr));
-  for (std::size_t next = 0; next < queue.size();) {
-    if (run.visited_count > kSearchBudget - 1) return;
-    if (platform.monotonic_milliseconds() > run.deadline_ms) return;
-    std::shared_ptr<WalkStep> current = std::move(queue[next++]);
-    ++run.visited_count;
-    ExaminedElement examined(ax, current->element.get());
-    // Nothing inside an element that is not shown is shown either.
-    if (examined.hidden()) continue;
-    current->in_point_pane =
-        current->in_point_pane ||
-        (run.point_pane && ax.elements_equal(current->element.get(), run.point_pane.get()));
-    consider_best(ax, examined, *current, run);
-    consider_nearby(ax, examined, *current, run);
-    append_children(ax, current, queue, queue_limit);
-  }
+  std::vector<NearbyCandidate> candidates;
+  walk_for_choice(platform, queue, queue_limit, candidates, run);
+  // A walk cut short leaves requests queued for elements it will not examine: the frames
+  // of the nearby labels go first.
+  ax.drop_prefetches();
+  collect_nearby(platform, candidates, run);
 }
 
 void prefer_titled_control(AccessibilityService& ax, SearchRun& run) {

@@ -13,6 +13,9 @@ namespace tapdeck {
 
 inline constexpr int kSearchBudget = 3000;
 inline constexpr double kSearchTimeMs = 1800;
+// The end of the deadline that the walk for the choice leaves to the nearby labels when it
+// runs that long: a search cut short still tells what lies around the point.
+inline constexpr double kNearbyReserveMs = 150;
 inline constexpr double kNearbyMaxHeight = 140;
 inline constexpr double kNearbyMaxDistance = 260;
 inline constexpr std::size_t kNearbyMaxLabelUnits = 60;
@@ -77,10 +80,13 @@ bool element_frame(AccessibilityService& ax, ElementRef element, Rect* frame);
 bool element_hidden(AccessibilityService& ax, ElementRef element);
 
 // Breadth-first search of the tree under `root` (borrowed) for the element that matches
-// run.target best; also collects nearby labels. Only the part of an element inside all its
-// ancestors' frames is on screen (visible_part), and the best element must not lie under
-// another window at the centre of that part. Stops when the run's budget is spent or its
-// deadline has passed, tested before each element.
+// run.target best; then collects nearby labels, in the same order, from the elements it
+// examined. Only the part of an element inside all its ancestors' frames is on screen
+// (visible_part), and the best element must not lie under another window at the centre of
+// that part. The walk stops when the run's budget is spent or when less than
+// kNearbyReserveMs is left before its deadline, the labels when the deadline has passed,
+// each tested before each element; when neither is cut short the answer is that of one walk
+// applying both rules to each element.
 void search_tree(ActuatorPlatform& platform, ElementRef root, SearchRun& run);
 
 // When the best element is a label that titles a control (the label "Encoding:" of a combo

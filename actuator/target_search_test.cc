@@ -578,6 +578,30 @@ TEST_F(SearchTreeTest, NearbyKeepsSmallCloseLabelledElements) {
             (std::vector<std::string>{"High@70", "Edge@260", sixty + "@7", "Save@55"}));
 }
 
+TEST_F(SearchTreeTest, TheChoiceIsMadeBeforeTheFramesOfNearbyLabelsAreRead) {
+  // The frames that only the nearby labels need come after every element has been examined
+  // for the choice, so a deadline that ends the run while they are read leaves the choice.
+  const int near = desk().add(window, "AXButton", "Near", box(10, 10, 20, 10));
+  const int group = desk().add(window, "AXGroup", "", box(0, 0, 500, 500));
+  const int other = desk().add(group, "AXButton", "Other", box(40, 10, 20, 10));
+  const int target = desk().add(group, "AXButton", "Target", box(400, 400, 20, 10));
+  const SearchRun run = search("Target", 0, 0);
+  EXPECT_EQ(chosen(run), target);
+  EXPECT_EQ(nearby(run), (std::vector<std::string>{"Near@25", "Other@52"}));
+  const std::vector<SimRequest>& requests = sim.sim_accessibility.requests;
+  std::size_t last_choice_read = 0;
+  std::size_t first_nearby_frame = requests.size();
+  for (std::size_t index = 0; index < requests.size(); ++index) {
+    const SimRequest& request = requests[index];
+    if (request.what == kAXChildren) last_choice_read = index;
+    if ((request.element == near || request.element == other) && request.what == kAXPosition) {
+      first_nearby_frame = std::min(first_nearby_frame, index);
+    }
+  }
+  EXPECT_LT(last_choice_read, first_nearby_frame);
+  EXPECT_LT(first_nearby_frame, requests.size());
+}
+
 TEST_F(SearchTreeTest, NinthLabelReplacesTheFarthestOnlyWhenStrictlyNearer) {
   const double distances[] = {100, 30, 200, 50, 200, 60, 70, 80};
   for (int i = 0; i < 8; ++i) {
@@ -629,15 +653,29 @@ TEST_F(SearchTreeTest, DeadlineIsTestedBeforeEachElementOnly) {
   EXPECT_EQ(examined(nearer), 0);
   EXPECT_EQ(run.visited_count, 2);
 
+  // The walk leaves the end of the deadline to the nearby labels.
   SearchRun late;
   late.target = read_search_target("OK");
-  late.deadline_ms = sim.clock.milliseconds() - 0.001;
+  late.deadline_ms = sim.clock.milliseconds() + kNearbyReserveMs - 0.001;
   OwnedElement root(sim.sim_accessibility, sim.sim_accessibility.copy_reference_to(window));
   search_tree(sim, root.get(), late);
   EXPECT_EQ(late.visited_count, 0);
-  late.deadline_ms = sim.clock.milliseconds();
+  late.deadline_ms = sim.clock.milliseconds() + kNearbyReserveMs;
   search_tree(sim, root.get(), late);
   EXPECT_EQ(late.visited_count, 2) << "a deadline equal to the clock has not passed yet";
+}
+
+TEST_F(SearchTreeTest, TheNearbyLabelsHaveTheEndOfTheDeadline) {
+  // A walk that reaches the end of the deadline leaves the reserve to the nearby labels of
+  // what it examined; once the deadline itself has passed they are not read either.
+  const int slow = desk().add(window, "AXButton", "Slow", box(10, 10, 20, 10));
+  desk().add(window, "AXButton", "Target", box(20, 30, 20, 10));
+  // Seven reads examine it (hidden, five texts, children): 1680 ms, inside the reserve.
+  desk().set_request_cost(slow, 240000);
+  SearchRun run = search("Target", 0, 0);
+  EXPECT_EQ(chosen(run), kSimNoElement);
+  EXPECT_GT(sim.clock.milliseconds(), run.deadline_ms - kNearbyReserveMs);
+  EXPECT_EQ(nearby(run), (std::vector<std::string>{"Slow@25"}));
 }
 
 TEST_F(SearchTreeTest, ChildrenThatAreNotElementsAreSkipped) {

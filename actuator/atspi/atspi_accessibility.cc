@@ -209,6 +209,13 @@ ElementRef AtspiAccessibility::copy_element_at_position(ElementRef system_wide, 
   return hit ? new_element(hit) : nullptr;
 }
 
+ElementRef AtspiAccessibility::copy_window_at_position(ElementRef system_wide, float x, float y) {
+  const Element* element = reinterpret_cast<const Element*>(system_wide);
+  if (!desktop_ || element == nullptr || element->node) return nullptr;
+  NodeRef window = desktop_->window_at(x, y);
+  return window ? new_element(window) : nullptr;
+}
+
 bool AtspiAccessibility::element_covered_at(ElementRef element, float x, float y) {
   const Element* held = reinterpret_cast<const Element*>(element);
   if (!desktop_ || held == nullptr || !held->node) return false;
@@ -275,6 +282,22 @@ void AtspiAccessibility::prefetch_tree(ElementRef root) {
 void AtspiAccessibility::prefetch_element(ElementRef element) {
   const Element* queued = reinterpret_cast<const Element*>(element);
   if (queued != nullptr && queued->node) queued->node.app->prefetch(*queued->node.node);
+}
+
+void AtspiAccessibility::prefetch_element_without_frame(ElementRef element) {
+  const Element* queued = reinterpret_cast<const Element*>(element);
+  if (queued != nullptr && queued->node) {
+    queued->node.app->prefetch(*queued->node.node, atspi::AtspiApp::Extents::later);
+  }
+}
+
+void AtspiAccessibility::prefetch_frame(ElementRef element) {
+  const Element* queued = reinterpret_cast<const Element*>(element);
+  if (queued != nullptr && queued->node) queued->node.app->prefetch_extents(*queued->node.node);
+}
+
+void AtspiAccessibility::drop_prefetches() {
+  if (desktop_) desktop_->drop_prefetches();
 }
 
 void AtspiAccessibility::watch_input_effects(ElementRef) {

@@ -31,6 +31,7 @@ class AtspiAccessibility : public AccessibilityService {
   void set_messaging_timeout(ElementRef system_wide, float seconds) override;
   void set_request_deadline(ElementRef system_wide, double milliseconds) override;
   ElementRef copy_element_at_position(ElementRef system_wide, float x, float y) override;
+  ElementRef copy_window_at_position(ElementRef system_wide, float x, float y) override;
   bool copy_attribute_value(ElementRef element, std::string_view name, ValueRef* value) override;
   ValueKind value_kind(ValueRef value) override;
   bool copy_string_value(ValueRef value, std::string* text) override;
@@ -47,6 +48,9 @@ class AtspiAccessibility : public AccessibilityService {
   bool element_covered_at(ElementRef element, float x, float y) override;
   void prefetch_tree(ElementRef root) override;
   void prefetch_element(ElementRef element) override;
+  void prefetch_element_without_frame(ElementRef element) override;
+  void prefetch_frame(ElementRef element) override;
+  void drop_prefetches() override;
   void watch_input_effects(ElementRef system_wide) override;
   void wait_for_input_effects(ElementRef system_wide) override;
 

@@ -59,6 +59,16 @@ ElementRef SimAccessibilityService::copy_element_at_position(ElementRef system_w
   return found == kSimNoElement ? nullptr : new_element_ref(found);
 }
 
+ElementRef SimAccessibilityService::copy_window_at_position(ElementRef system_wide, float x,
+                                                            float y) {
+  if (!tells_window_at_position || !record(checked_element(system_wide), "window-at")) {
+    return nullptr;
+  }
+  const int found = desktop.element_at(Point{x, y});
+  const int window = found == kSimNoElement ? kSimNoElement : desktop.window_of(found);
+  return window == kSimNoElement ? nullptr : new_element_ref(window);
+}
+
 bool SimAccessibilityService::element_covered_at(ElementRef element, float x, float y) {
   const int target = checked_element(element);
   record(target, "covered-test");

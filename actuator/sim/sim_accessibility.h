@@ -30,6 +30,8 @@ class SimAccessibilityService : public AccessibilityService {
   // Failure injection.
   bool fail_system_wide = false;
   bool fail_element_at_position = false;
+  // Whether the service tells the window at a point without a hit test (AT-SPI does).
+  bool tells_window_at_position = false;
   std::set<std::string, std::less<>> failing_attributes;  // on every element
   // Virtual time each request takes (a slow application).
   std::uint64_t request_cost_us = 0;
@@ -56,6 +58,7 @@ class SimAccessibilityService : public AccessibilityService {
   // A request whose cost would run past the deadline takes the virtual time up to it and fails.
   void set_request_deadline(ElementRef system_wide, double milliseconds) override;
   ElementRef copy_element_at_position(ElementRef system_wide, float x, float y) override;
+  ElementRef copy_window_at_position(ElementRef system_wide, float x, float y) override;
   bool copy_attribute_value(ElementRef element, std::string_view name, ValueRef* value) override;
   ValueKind value_kind(ValueRef value) override;
   bool copy_string_value(ValueRef value, std::string* text) override;

@@ -99,8 +99,13 @@ std::string AtspiApp::path_in_app(const ObjectRef& object) const {
   return object.path;
 }
 
+// A request sent while Qt still lists a large container's children (a list asked ahead)
+// waits behind that list: it gets as long.
 Message AtspiApp::call(Message request) {
-  return call_on(connection(), std::move(request), timeout_ms_);
+  std::erase_if(slow_lists_ahead_,
+                [](const PendingReply* list) { return !list->in_flight() || list->completed(); });
+  const int timeout_ms = slow_lists_ahead_.empty() ? timeout_ms_ : children_timeout_ms();
+  return call_on(connection(), std::move(request), timeout_ms);
 }
 
 Message AtspiApp::call_bulk(Message request, int timeout_ms) {
@@ -232,15 +237,15 @@ void AtspiApp::link_cached_children(const std::vector<CacheItem>& items) {
   for (auto& [path, children] : lists) fresh(node(path)).children = std::move(children);
 }
 
-void AtspiApp::prefetch(NodeData& node) {
+void AtspiApp::prefetch(NodeData& node, Extents extents) {
   if (!responsive_ || !sends_ahead()) return;
-  prefetch_queue_.push_back(Prefetch{&fresh(node), false});
+  prefetch_queue_.push_back(Prefetch{&fresh(node), false, extents});
   pump();
 }
 
 void AtspiApp::prefetch_extents(NodeData& node) {
   if (!responsive_ || !sends_ahead()) return;
-  prefetch_queue_.push_back(Prefetch{&fresh(node), true});
+  prefetch_queue_.push_back(Prefetch{&fresh(node), true, Extents::along});
   pump();
 }
 
@@ -272,9 +277,9 @@ void AtspiApp::pump() {
     if (next.extents_only) {
       send_extents_request(*next.node);
     } else if (next.node->name || next.node->description) {
-      send_prefetch(*next.node);
+      send_prefetch(*next.node, next.extents);
     } else {
-      send_uncached_prefetch(*next.node);
+      send_uncached_prefetch(*next.node, next.extents);
     }
     sent = true;
   }
@@ -293,14 +298,16 @@ bool AtspiApp::send_ahead(PendingReply& reply, Message request) {
 }
 
 // Sends what the label and frame rules will ask of this element: its extents
-// when it has a label or takes text, and the text and placeholder of a text
-// field. Elements with neither cost nothing.
-void AtspiApp::send_prefetch(NodeData& data) {
+// when it has a label or takes text (unless they are left for later), and the
+// text and placeholder of a text field. Elements with neither cost nothing.
+void AtspiApp::send_prefetch(NodeData& data, Extents extents) {
   const bool editable = has_interface(data, kEditableTextInterface);
   const bool labelled = (data.name && !data.name->empty()) ||
                         (data.description && !data.description->empty()) || editable;
   const ObjectRef ref = ref_of(data);
-  if (labelled && has_interface(data, kComponentInterface)) send_extents_request(data);
+  if (extents == Extents::along && labelled && has_interface(data, kComponentInterface)) {
+    send_extents_request(data);
+  }
   if (!editable || data.role == ATSPI_ROLE_PASSWORD_TEXT) return;
   if (!data.text && has_interface(data, kTextInterface)) {
     send_ahead(data.text_reply, new_text_call(ref));
@@ -311,11 +318,11 @@ void AtspiApp::send_prefetch(NodeData& data) {
 
 // An element that the bulk cache did not describe (Qt has none, GTK 4 one of
 // a few elements) has every property asked by a request of its own: all that
-// examining the element reads is sent at once, the extents too (whether the
-// element has a label is not known yet; Qt answers them from the widget's
-// geometry, cheaply). The text and placeholder of text fields are asked when
+// examining the element reads is sent at once, the extents too unless they are
+// left for later (whether the element has a label is not known yet; Qt answers
+// them from the widget's geometry, cheaply). The text and placeholder of text fields are asked when
 // needed: few elements take text.
-void AtspiApp::send_uncached_prefetch(NodeData& data) {
+void AtspiApp::send_uncached_prefetch(NodeData& data, Extents extents) {
   const ObjectRef ref = ref_of(data);
   if (!data.name) send_ahead(data.name_reply, new_property_get(ref, kAccessibleInterface, "Name"));
   if (!data.description) {
@@ -325,8 +332,11 @@ void AtspiApp::send_uncached_prefetch(NodeData& data) {
   if (!data.interfaces) {
     send_ahead(data.interfaces_reply, new_accessible_call(ref, "GetInterfaces"));
   }
-  if (!data.children) send_ahead(data.children_reply, new_accessible_call(ref, "GetChildren"));
-  send_extents_request(data);
+  if (!data.children && send_ahead(data.children_reply, new_accessible_call(ref, "GetChildren")) &&
+      lists_children_slowly()) {
+    slow_lists_ahead_.push_back(&data.children_reply);
+  }
+  if (extents == Extents::along) send_extents_request(data);
 }
 
 }  // namespace tapdeck::atspi

@@ -8,9 +8,10 @@
 // of a large window asks several questions per element. Here one bulk
 // request (the Cache interface's GetItems) fetches name, role, states,
 // interfaces and children of every object at once, and the few per-element
-// requests left (extents, the text of text fields and their placeholder) are
-// sent ahead, several in flight at a time, as soon as the search queues an
-// element that will need them.
+// requests left (the text of text fields and their placeholder; the extents,
+// which the search asks once it has made its choice) are sent ahead, several
+// in flight at a time, as soon as the search queues an element that will need
+// them.
 //
 // A frozen application. Each request waits at most the messaging timeout;
 // the first that times out marks the application unresponsive, and every
@@ -95,7 +96,10 @@ class AtspiApp {
   bool shows_only_visible_state() const { return gtk4_; }
   // Qt builds a list of children in time quadratic in its length (1.1 s for
   // 3000 buttons) but finds the child at a point in one pass, and has no
-  // bulk cache (its GetItems answers an empty list of another layout).
+  // bulk cache (its GetItems answers an empty list of another layout). No
+  // other request lists them cheaper: each GetChildAtIndex rebuilds the whole
+  // list (3000 of them cost as much as GetChildren), Qt 5.15 has no Collection
+  // interface, and a Properties.GetAll of an element ends the application.
   bool lists_children_slowly() const { return qt_; }
   // Qt runs a button's keyboard shortcut as an animated click, a moment
   // after the key.
@@ -139,11 +143,16 @@ class AtspiApp {
   std::size_t cached_objects() const { return cached_objects_; }
   const std::vector<std::string>& focused_when_cached() const { return focused_when_cached_; }
 
+  // Whether a prefetch asks for the extents along with the rest, or leaves
+  // them to a later prefetch_extents (or to a read, when they are needed).
+  enum class Extents { along, later };
   // Queues the requests that reading the labels and frame of `node` will
   // need, and sends queued requests while few are in flight.
-  void prefetch(NodeData& node);
+  void prefetch(NodeData& node, Extents extents = Extents::along);
   // Queues a request for the extents of `node`, whatever its labels.
   void prefetch_extents(NodeData& node);
+  // Forgets the queued requests not sent yet (those in flight are still answered).
+  void drop_prefetches() { prefetch_queue_.clear(); }
   void pump();
 
   // A path from a reference the application returned: "" for the null
@@ -159,8 +168,8 @@ class AtspiApp {
   void read_toolkit();
   void store_cache_items(std::vector<CacheItem>& items);
   void link_cached_children(const std::vector<CacheItem>& items);
-  void send_prefetch(NodeData& node);
-  void send_uncached_prefetch(NodeData& node);
+  void send_prefetch(NodeData& node, Extents extents);
+  void send_uncached_prefetch(NodeData& node, Extents extents);
   void send_extents_request(NodeData& node);
   bool send_ahead(PendingReply& reply, Message request);
   bool window_full();
@@ -186,10 +195,13 @@ class AtspiApp {
   struct Prefetch {
     NodeData* node;
     bool extents_only;
+    Extents extents;
   };
   std::deque<Prefetch> prefetch_queue_;
   std::deque<PendingReply*> prefetch_sent_;
   std::size_t answered_and_dropped_ = 0;  // sent-ahead replies that left the window
+  // Lists of children sent ahead to an application that lists them slowly.
+  std::vector<PendingReply*> slow_lists_ahead_;
 
   DBusConnection* connection() const { return direct_ ? direct_.get() : bus_; }
 };

@@ -63,6 +63,10 @@ void AtspiDesktop::set_timeout_ms(int timeout_ms) {
   for (auto& [name, app] : apps_) app->set_timeout_ms(timeout_ms);
 }
 
+void AtspiDesktop::drop_prefetches() {
+  for (auto& [name, app] : apps_) app->drop_prefetches();
+}
+
 void AtspiDesktop::set_request_deadline(double deadline_ms) {
   request_deadline_ms_ = std::max(deadline_ms, publish_deadline_ms_);
   for (auto& [name, app] : apps_) app->set_deadline_ms(request_deadline_ms_);

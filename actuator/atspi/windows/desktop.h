@@ -41,9 +41,15 @@ class AtspiDesktop {
   // in the run that turned the accessibility switch on, applications may still take until
   // they have published their windows. Infinity lifts the bound.
   void set_request_deadline(double deadline_ms);
+  // Forgets the requests queued ahead and not sent yet, in every application.
+  void drop_prefetches();
 
   // The deepest showing element at the screen point, in the topmost window there.
   NodeRef element_at(double x, double y);
+  // The window of the topmost X window at the screen point, without a hit test in it;
+  // nothing in the run that turned the switch on (its windows may still be filling: the
+  // hit test waits for them) or when the window is not found.
+  NodeRef window_at(double x, double y);
   // The application whose window is active, as its root element.
   NodeRef focused_application();
   // The active top-level window of `app`.

@@ -171,6 +171,21 @@ NodeRef AtspiDesktop::element_at(double x, double y) {
   return NodeRef{app, found.hit};
 }
 
+NodeRef AtspiDesktop::window_at(double x, double y) {
+  const std::optional<std::int32_t> px = pixel_of(x);
+  const std::optional<std::int32_t> py = pixel_of(y);
+  if (publish_deadline_ms_ != 0 || !windows_ || !px || !py) return {};
+  const std::optional<ClientWindow> client = windows_->client_at(*px, *py);
+  if (!client) return {};
+  AtspiApp* app = app_for_client(*client);
+  if (app == nullptr) return {};
+  app->begin_epoch();
+  NodeData* frame = frame_for_client(*app, *client);
+  if (frame == nullptr) return {};
+  mapping_for_client(*app, *frame, *client);  // as a hit test in it would place it
+  return NodeRef{app, frame};
+}
+
 AtspiDesktop::WindowHit AtspiDesktop::hit_in_client(AtspiApp& app, const ClientWindow& client,
                                                     std::int32_t x, std::int32_t y) {
   app.begin_epoch();

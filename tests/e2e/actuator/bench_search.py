@@ -1,18 +1,21 @@
 #!/usr/bin/python3
 """Benchmark of tapdeck's accessibility target search on large real windows.
 
-Usage: bench_search.py [BUILD_DIR] [RUNS] [--compare OLD_BUILD_DIR] [--only NAMES]
+Usage: bench_search.py [BUILD_DIR] [RUNS] [--compare OLD_BUILD_DIR] [--only NAMES] [--whole-only]
 
 Starts a private desktop per toolkit, opens its big fixture (about 3000 GTK 3
 widgets, 4500 GTK 4 widgets, 3000 Qt 5 widgets, a Chromium page of 2700
 input buttons, about 3000 elements with the browser's own; the target "Deep
 target" last in breadth-first order) and prints, each from fresh (cold) processes:
   - the first smart command against the freshly started application (its
-    one-time tree building included) and whether it found the target;
+    one-time tree building included) and whether it found the target; with
+    --compare the same of the older build against an application of its own;
   - the whole `tapdeck smart-locate` process: median and range of RUNS, and
     with --compare the same of the older build's tapdeck, run alternately,
     and whether both printed the same line (same element, frame, hit, focus,
     nearby labels) every time;
+  - for each build, from TAPDECK_TRACE: the requests by kind (medians), the
+    time spent waiting for the application's answers and our own time;
   - the search alone (atspi_bench): window under the point and the search;
   - the reference: a plain libatspi walk of the same window, one request per
     property, and how many elements it reaches within the 1800 ms deadline;
@@ -22,6 +25,7 @@ and the load average before each toolkit (the figures are wall times: on a
 busy machine they grow with the load). NAMES: comma-separated among gtk3,
 gtk4, qt5, web (default: all).
 TAPDECK_TRACE=1 in tapdeck's environment shows where one run's time goes.
+--whole-only leaves out the search alone, the plain walk and the frozen case.
 """
 
 import argparse
@@ -41,6 +45,9 @@ sys.path.insert(0, os.path.join(HERE, "fixtures"))
 from desktop import Desktop  # noqa: E402
 
 TARGET = "Deep target"
+TRACE_MEMBER = re.compile(r"trace: (\w+)\s+(\d+) sent, +([\d.]+) ms waited")
+TRACE_TOTAL = re.compile(
+    r"trace: ([\d.]+) ms in all, ([\d.]+) ms waiting for answers, ([\d.]+) ms ours")
 SEARCH_LINE = re.compile(r"search: (\d+) elements in ([\d.]+) ms .*window ([\d.]+) ms; match (.*)")
 PLAIN_LINE = re.compile(r"plain: (\d+) elements in ([\d.]+) ms")
 CHROMIUM_FLAGS = ["--no-sandbox", "--no-first-run", "--disable-background-networking",
@@ -89,6 +96,41 @@ def timed(desk, argv):
     return (time.monotonic() - start) * 1000, result.stdout.strip()
 
 
+def traced(desk, argv):
+    """The whole process timed, its line, and what its trace says: requests sent by kind,
+    milliseconds waiting for answers, milliseconds of our own."""
+    start = time.monotonic()
+    result = desk.run(argv, capture_output=True, text=True, timeout=60,
+                      env={"TAPDECK_TRACE": "1"})
+    ms = (time.monotonic() - start) * 1000
+    figures = {"sent": {}, "waiting": None, "ours": None}
+    for line in result.stderr.splitlines():
+        member = TRACE_MEMBER.match(line)
+        if member:
+            figures["sent"][member[1]] = int(member[2])
+        total = TRACE_TOTAL.match(line)
+        if total:
+            figures["waiting"], figures["ours"] = float(total[2]), float(total[3])
+    return ms, result.stdout.strip(), figures
+
+
+# Requests of no interest to the search (connection, toolkit, process ids).
+QUIET_MEMBERS = {"Hello", "ListNames", "GetConnectionUnixProcessID"}
+
+
+def trace_summary(traces):
+    """Medians over runs: requests by kind, waiting for the application, ours."""
+    kinds = sorted({kind for t in traces for kind in t["sent"]} - QUIET_MEMBERS)
+    sent = ", ".join(f"{kind} {statistics.median(t['sent'].get(kind, 0) for t in traces):.0f}"
+                     for kind in kinds)
+    waiting = [t["waiting"] for t in traces if t["waiting"] is not None]
+    ours = [t["ours"] for t in traces if t["ours"] is not None]
+    if not waiting:
+        return "no trace"
+    return (f"requests {sent}; waiting for the application {statistics.median(waiting):.0f} ms, "
+            f"ours {statistics.median(ours):.0f} ms")
+
+
 def figures(values):
     return (f"median {statistics.median(values):.0f} ms "
             f"(range {min(values):.0f}-{max(values):.0f}, {len(values)} runs)")
@@ -103,19 +145,21 @@ def bench_whole(desk, label, point, tapdeck, old_tapdeck, runs):
     old_argv = [old_tapdeck, "smart-locate", *point, TARGET] if old_tapdeck else None
     new, old, same, differing = [], [], 0, None
     for _ in range(runs):
-        new.append(timed(desk, argv))
+        new.append(traced(desk, argv))
         if old_argv:
-            old.append(timed(desk, old_argv))
+            old.append(traced(desk, old_argv))
             same += old[-1][1] == new[-1][1]
             if old[-1][1] != new[-1][1] and differing is None:
                 differing = (new[-1][1], old[-1][1])
-    found = sum(matched(line) for _, line in new)
-    print(f"{label}: whole `tapdeck smart-locate`: {figures([ms for ms, _ in new])}; "
+    found = sum(matched(line) for _, line, _ in new)
+    print(f"{label}: whole `tapdeck smart-locate`: {figures([ms for ms, _, _ in new])}; "
           f"target found {found} of {runs}")
+    print(f"{label}:   {trace_summary([t for _, _, t in new])}")
     if old:
-        found = sum(matched(line) for _, line in old)
-        print(f"{label}: the older build's: {figures([ms for ms, _ in old])}; target found "
+        found = sum(matched(line) for _, line, _ in old)
+        print(f"{label}: the older build's: {figures([ms for ms, _, _ in old])}; target found "
               f"{found} of {runs}; the same line from both {same} of {runs}")
+        print(f"{label}:   {trace_summary([t for _, _, t in old])}")
         if differing:
             print(f"{label}:   first different pair, new: {differing[0]}\n"
                   f"{label}:   old: {differing[1]}")
@@ -171,19 +215,35 @@ FIXTURES = {
 }
 
 
+def first_contact(label, start, point, tapdeck, which):
+    """The first smart command against an application started for it alone."""
+    with Desktop() as desk:
+        proc = start(desk)
+        try:
+            ms, line, trace = traced(desk, [tapdeck, "smart-locate", *point, TARGET])
+            print(f"{label}: first contact with the fresh application ({which}): {ms:.0f} ms "
+                  f"whole process, target {'found' if matched(line) else 'not found'}; "
+                  f"{trace_summary([trace])}")
+        finally:
+            proc.kill()
+
+
 def bench_toolkit(name, args):
     label, start, point = FIXTURES[name]
     tapdeck = os.path.join(args.build, "actuator", "tapdeck")
     bench = os.path.join(args.build, "actuator", "atspi_bench")
     old = os.path.join(args.compare, "actuator", "tapdeck") if args.compare else None
+    print(f"{label}: load average {load()}")
+    if old:
+        first_contact(label, start, point, old, "older build")
+    first_contact(label, start, point, tapdeck, "this build")
     with Desktop() as desk:
         proc = start(desk)
         try:
-            print(f"{label}: load average {load()}")
-            first_ms, first = timed(desk, [tapdeck, "smart-locate", *point, TARGET])
-            print(f"{label}: first contact with the fresh application: {first_ms:.0f} ms whole "
-                  f"process, target {'found' if matched(first) else 'not found'}")
+            timed(desk, [tapdeck, "smart-locate", *point, TARGET])  # the first contact
             bench_whole(desk, label, point, tapdeck, old, args.runs)
+            if args.whole_only:
+                return
             rate = bench_search(desk, label, point, bench, args.runs)
             bench_plain(desk, label, point, bench, rate)
             if name == "gtk3":
@@ -198,8 +258,12 @@ def main(argv):
     parser.add_argument("runs", nargs="?", type=int, default=7)
     parser.add_argument("--compare", help="build directory of an older tapdeck")
     parser.add_argument("--only", default="gtk3,gtk4,qt5,web")
+    parser.add_argument("--whole-only", action="store_true",
+                        help="only the first contact and the whole smart-locate process")
     args = parser.parse_args(argv)
     args.build = os.path.abspath(args.build)
+    if args.compare:
+        args.compare = os.path.abspath(args.compare)
     for name in args.only.split(","):
         if name == "web" and not shutil.which("chromium"):
             print("Chromium: not installed")

@@ -2,11 +2,14 @@
 and the reading of what was hit and focused has a bound of its own: on a
 window whose tree is a chain of 2000 panels, a button at its end is found
 when the application answers at once, and when it answers every request
-late (its main loop busy 20 ms at a time) the command still ends with its
-coordinate line in about the search's 1.8 s and the line's 1 s (it took
-17 s when the hit test and the line's reads waited for every level). The
-wall times are printed; the bound asserted is the run's timeout, well above
-them, so that a loaded machine does not fail the test."""
+late (its main loop busy 20 ms at a time) the command still ends in about
+the search's 1.8 s and the line's 1 s (it took 17 s when the hit test and the
+line's reads waited for every level): with its coordinate line where the
+search needs a hit test down the chain (a target naming a text input, whose
+pane under the point counts) or finds nothing, with the button otherwise
+(the walk starts from the window, and the bulk cache answers it at once).
+The wall times are printed; the bound asserted is the run's timeout, well
+above them, so that a loaded machine does not fail the test."""
 
 import os
 import subprocess
@@ -56,10 +59,12 @@ class DeepChainSearch(unittest.TestCase):
         with Desktop() as desk:
             app = start_fixture(desk, "--busy-ms", "20")
             try:
-                for target in ("Deep button", "nothing of the kind"):
+                for target, method in (("deep search box", "coordinate"),
+                                       ("nothing of the kind", "coordinate"),
+                                       ("Deep button", "accessibility")):
                     with self.subTest(target=target):
                         line = timed_locate(desk, 200, 200, target)
-                        self.assertIn('"method":"coordinate","matched":false', line)
+                        self.assertIn(f'"method":"{method}"', line)
             finally:
                 app.kill()
 
